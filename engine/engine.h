@@ -1,0 +1,64 @@
+// The reverb engine: one EngineState and the per-sample frame that runs on it.
+//
+//   StereoEngine  the VST effect's engine: two channels sharing positions and the cycle clock,
+//                 the single-precision fused multiply-add (hardware when the CPU has it, else a
+//                 correctly rounded software form with the same results).
+//   MonoEngine    one Audio Unit kernel's engine: one channel, the fused operation evaluated in
+//                 double and rounded to single.
+//
+// Threads: reset and process run on the caller's processing thread and must not overlap.
+// Nothing here allocates, locks or calls the platform.
+#pragma once
+
+#include <cstdint>
+
+#include "block_settings.h"
+#include "engine_state.h"
+#include "fused.h"
+
+namespace fenmoor {
+
+template <int Channels, FusedForm Form>
+class Engine {
+public:
+    static constexpr int channels = Channels;
+
+    // The state is zeroed here; reset() must run before the first process call.
+    Engine() = default;
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // [audio-thread or while not processing] Defined start state, fresh noise seeds.
+    void reset(RandomDraw draw) { state_.reset(draw); }
+
+    // [audio-thread] Runs `frames` frames. in[c] and out[c] point to channel c's samples,
+    // `stride` samples apart; an output may be the same memory as its input. Double samples
+    // are narrowed to single precision on reading and the result widened on writing.
+    void process(const BlockSettings& settings, const float* const* in, float* const* out,
+                 uint32_t frames, uint32_t stride = 1);
+    void process(const BlockSettings& settings, const double* const* in, double* const* out,
+                 uint32_t frames, uint32_t stride = 1);
+
+    // Which implementation of the single-precision fused multiply-add runs (tests and
+    // benchmarks force one; the default is hardware when present).
+    void setFusedPath(FusedPath path) { path_ = resolveFusedPath(path); }
+    FusedPath fusedPath() const { return path_; }
+
+    EngineState<Channels>& state() { return state_; }
+    const EngineState<Channels>& state() const { return state_; }
+
+private:
+    EngineState<Channels> state_;
+    FusedPath path_ = resolveFusedPath(FusedPath::Automatic);
+};
+
+using StereoEngine = Engine<2, FusedForm::Single>;
+using MonoEngine = Engine<1, FusedForm::DoubleRounded>;
+
+extern template class Engine<2, FusedForm::Single>;
+extern template class Engine<1, FusedForm::DoubleRounded>;
+// The other two combinations exist so that every form can be tested against every channel count.
+extern template class Engine<1, FusedForm::Single>;
+extern template class Engine<2, FusedForm::DoubleRounded>;
+
+}  // namespace fenmoor

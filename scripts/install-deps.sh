@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, with apt-get, only when missing.
+# Quiet and idempotent: a second run installs nothing and prints nothing.
+#   scripts/install-deps.sh          native build, renderer and the native tests
+#   scripts/install-deps.sh --all    also the Windows cross compilers, wine and the third-party hosts
+set -euo pipefail
+
+want_all=0
+[ "${1:-}" = "--all" ] && want_all=1
+
+native=(build-essential cmake ninja-build pkg-config libsndfile1-dev libgtest-dev libgmock-dev
+        libbenchmark-dev valgrind)
+extra=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 ardour qtractor
+       dpf-plugins-vst dragonfly-reverb-vst)
+
+missing() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed' || echo "$p"
+  done
+}
+
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+apt_install() {
+  [ "$#" -gt 0 ] || return 0
+  if [ "$updated" -eq 0 ]; then
+    "${sudo_cmd[@]}" apt-get update -qq >/dev/null
+    updated=1
+  fi
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+
+mapfile -t need < <(missing "${native[@]}")
+apt_install "${need[@]}"
+
+if [ "$want_all" -eq 1 ]; then
+  mapfile -t need < <(missing "${extra[@]}")
+  apt_install "${need[@]}"
+  # 32-bit wine runs the 32-bit plug-in and its tests.
+  if ! dpkg-query -W -f='${Status}\n' wine32:i386 2>/dev/null | grep -q '^install ok installed'; then
+    dpkg --print-foreign-architectures | grep -qx i386 || "${sudo_cmd[@]}" dpkg --add-architecture i386
+    updated=0
+    apt_install wine32:i386
+  fi
+fi

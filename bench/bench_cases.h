@@ -1,0 +1,38 @@
+// The render cases of the engine benchmarks and of the callgrind driver, by name.
+//
+// A case fixes the engine (the VST effect's stereo engine or one Audio Unit kernel's mono
+// engine), the sample rate, the controls (defaults, or defaults with Distnce at 1), the input
+// (noise, or silence after a second of noise) and, for the stereo engine, the fused path.
+// Names read like "stereo/48000/default/noise/hardware" or "mono/96000/distance1/tail".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fused.h"
+
+namespace fenmoor::bench {
+
+enum class EngineKind { Stereo, Mono };
+
+enum class InputKind {
+    Noise,       // -12 dBFS white noise on every channel
+    SilentTail,  // zeros, after the reverb has been fed one second of noise
+};
+
+struct BenchCase {
+    std::string name;
+    EngineKind engine = EngineKind::Stereo;
+    float sampleRate = 48000.0f;  // hertz
+    float distance = 0.0f;        // the Distnce control, 0 (default) or 1
+    InputKind input = InputKind::Noise;
+    FusedPath path = FusedPath::Hardware;  // stereo only: the mono engine has one fused form
+};
+
+// Every case, in the order the benchmarks list them.
+const std::vector<BenchCase>& benchCases();
+
+// The case of that name, or nullptr.
+const BenchCase* findBenchCase(const std::string& name);
+
+}  // namespace fenmoor::bench

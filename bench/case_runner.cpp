@@ -1,0 +1,92 @@
+#include "case_runner.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "controls.h"
+#include "test_signal.h"
+
+namespace fenmoor::bench {
+namespace {
+
+// Frames of the noise ring: 16 blocks, small enough to stay in cache beside the engine.
+constexpr uint32_t noiseRingFrames = 16 * blockFrames;
+constexpr uint32_t noiseSeeds[2] = {0x2545F491u, 0x9E3779B9u};
+constexpr unsigned resetSeed = 1;
+// Length of the noise a silent-tail case feeds the reverb before its silence.
+constexpr float tailPrerollSeconds = 1.0f;
+
+}  // namespace
+
+CaseRunner::CaseRunner(const BenchCase& c) : case_(c)
+{
+    std::srand(resetSeed);
+    if (c.engine == EngineKind::Stereo) {
+        channels_ = 2;
+        stereo_ = std::make_unique<StereoEngine>();
+        stereo_->reset(std::rand);
+        stereo_->setFusedPath(c.path);
+    } else {
+        channels_ = 1;
+        mono_ = std::make_unique<MonoEngine>();
+        mono_->reset(std::rand);
+    }
+    for (int ch = 0; ch < channels_; ++ch) {
+        noise_[ch] = whiteNoise(noiseRingFrames, noiseSeeds[ch]);
+        output_[ch].assign(blockFrames, 0.0f);
+    }
+    silence_.assign(blockFrames, 0.0f);
+
+    if (c.input == InputKind::SilentTail) {
+        render(static_cast<uint64_t>(c.sampleRate * tailPrerollSeconds));
+        silent_ = true;
+    }
+}
+
+FusedPath CaseRunner::fusedPath() const
+{
+    return stereo_ ? stereo_->fusedPath() : FusedPath::Automatic;
+}
+
+void CaseRunner::render(uint64_t frames)
+{
+    while (frames > 0) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(frames, blockFrames));
+        renderFrames(n);
+        frames -= n;
+    }
+}
+
+BlockSettings CaseRunner::blockSettings() const
+{
+    float controls[controlCount];
+    if (stereo_) {
+        for (int i = 0; i < controlCount; ++i) controls[i] = controlSpecs[i].vstDefault;
+        controls[kDistance] = case_.distance;
+        return vstBlockSettings(controls, case_.sampleRate, CycleStepPrecision::Single,
+                                VstEntryPrecision::Single);
+    }
+    for (int i = 0; i < controlCount; ++i) controls[i] = controlSpecs[i].auDefault;
+    controls[kDistance] = case_.distance;
+    return auBlockSettings(controls, case_.sampleRate);
+}
+
+void CaseRunner::renderFrames(uint32_t frames)
+{
+    const float* in[2] = {silence_.data(), silence_.data()};
+    if (!silent_) {
+        if (noiseCursor_ + frames > noiseRingFrames) noiseCursor_ = 0;
+        for (int ch = 0; ch < channels_; ++ch) in[ch] = noise_[ch].data() + noiseCursor_;
+        noiseCursor_ += frames;
+    }
+    float* out[2] = {output_[0].data(), output_[1].data()};
+
+    const BlockSettings settings = blockSettings();
+    if (stereo_)
+        stereo_->process(settings, in, out, frames);
+    else
+        mono_->process(settings, in, out, frames);
+    lastOutput_ = output_[0][frames - 1];
+}
+
+}  // namespace fenmoor::bench

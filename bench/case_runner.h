@@ -1,0 +1,55 @@
+// Runs one render case block by block: owns the engine, its input and its output buffers.
+//
+// Construction resets the engine from a fixed seed and, for a silent-tail case, feeds it one
+// second of noise first, so every run of a case renders the same samples. Each block derives
+// its BlockSettings from the controls and the sample rate, as the plug-in entry points do.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "bench_cases.h"
+#include "block_settings.h"
+#include "engine.h"
+
+namespace fenmoor::bench {
+
+// Frames per processing call, the block size hosts commonly use.
+constexpr uint32_t blockFrames = 512;
+
+class CaseRunner {
+public:
+    explicit CaseRunner(const BenchCase& c);
+    CaseRunner(const CaseRunner&) = delete;
+    CaseRunner& operator=(const CaseRunner&) = delete;
+
+    // One processing call of blockFrames frames.
+    void renderBlock() { renderFrames(blockFrames); }
+
+    // `frames` frames in whole blocks, the last one shorter when needed.
+    void render(uint64_t frames);
+
+    // The fused path the engine runs (Software when the CPU lacks the instruction).
+    FusedPath fusedPath() const;
+
+    // The last output sample of channel 0, to keep the work observable.
+    float lastOutput() const { return lastOutput_; }
+
+private:
+    void renderFrames(uint32_t frames);
+    BlockSettings blockSettings() const;
+
+    BenchCase case_;
+    int channels_ = 2;
+    std::unique_ptr<StereoEngine> stereo_;
+    std::unique_ptr<MonoEngine> mono_;
+    std::vector<float> noise_[2];  // a ring of noise per channel
+    std::vector<float> silence_;
+    std::vector<float> output_[2];
+    uint32_t noiseCursor_ = 0;
+    bool silent_ = false;
+    float lastOutput_ = 0.0f;
+};
+
+}  // namespace fenmoor::bench

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Instructions per frame of the engine, counted by callgrind (stable on a noisy machine).
+#
+#   scripts/callgrind-engine.sh [DRIVER]                  the table of cases and the targets
+#   scripts/callgrind-engine.sh --annotate CASE [DRIVER]  where one case's instructions go,
+#                                                         per function and per source line
+#
+# DRIVER is a built fenmoor-engine-driver. Without it the driver is built (Release with -g, which
+# changes no generated code) in $FENMOOR_CALLGRIND_BUILD, default /tmp/build-callgrind.
+# Each case runs twice, FRAMES1 and FRAMES2 frames (defaults 49152 and 147456, whole blocks), so
+# that start-up cost cancels: per frame = (Ir(FRAMES2) - Ir(FRAMES1)) / (FRAMES2 - FRAMES1).
+# A stereo frame is one sample of each channel; the mono kernel's frame is one sample.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+frames1=${FRAMES1:-49152}
+frames2=${FRAMES2:-147456}
+
+annotate_case=""
+if [ "${1:-}" = "--annotate" ]; then
+  [ "$#" -ge 2 ] || { echo "usage: $0 --annotate CASE [DRIVER]" >&2; exit 2; }
+  annotate_case=$2
+  shift 2
+fi
+
+driver=${1:-}
+if [ -z "$driver" ]; then
+  build=${FENMOOR_CALLGRIND_BUILD:-/tmp/build-callgrind}
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-g \
+    -DFENMOOR_TESTS=OFF -DFENMOOR_TOOLS=OFF -DFENMOOR_PLUGIN_DIR="$build/plugins" >/dev/null
+  cmake --build "$build" --target fenmoor-engine-driver >/dev/null
+  driver=$build/bench/fenmoor-engine-driver
+fi
+[ -x "$driver" ] || { echo "no driver at $driver" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Total instructions of one run of the driver: run_ir CASE FRAMES [extra valgrind options].
+run_ir() {
+  local name=$1 frames=$2 out
+  shift 2
+  out="$work/$(echo "$name" | tr / _).$frames.out"
+  valgrind -q --tool=callgrind --callgrind-out-file="$out" "$@" \
+    "$driver" "$name" "$frames" >"$out.log"
+  awk '/^(summary|totals):/ { print $2; exit }' "$out"
+}
+
+if [ -n "$annotate_case" ]; then
+  out="$work/annotate.out"
+  valgrind -q --tool=callgrind --dump-instr=yes --callgrind-out-file="$out" \
+    "$driver" "$annotate_case" "$frames2"
+  callgrind_annotate --auto=yes --inclusive=no "$out"
+  exit 0
+fi
+
+per_frame() {
+  local ir1 ir2
+  ir1=$(run_ir "$1" "$frames1")
+  ir2=$(run_ir "$1" "$frames2")
+  awk -v a="$ir1" -v b="$ir2" -v n1="$frames1" -v n2="$frames2" \
+    'BEGIN { printf "%.1f", (b - a) / (n2 - n1) }'
+}
+
+cases=(
+  "48000 default|stereo/48000/default/noise/hardware"
+  "48000 Distnce 1|stereo/48000/distance1/noise/hardware"
+  "96000 default|stereo/96000/default/noise/hardware"
+  "96000 Distnce 1|stereo/96000/distance1/noise/hardware"
+  "44100 default|stereo/44100/default/noise/hardware"
+  "192000 default|stereo/192000/default/noise/hardware"
+  "48000 silent tail|stereo/48000/default/tail/hardware"
+  "48000 mono kernel|mono/48000/default/noise"
+  "48000 default, software path|stereo/48000/default/noise/software"
+)
+
+printf '%-30s %12s  %s\n' "case" "Ir/frame" "driver case"
+declare -A ir
+for entry in "${cases[@]}"; do
+  label=${entry%%|*}
+  name=${entry#*|}
+  ir[$label]=$(per_frame "$name")
+  printf '%-30s %12s  %s\n' "$label" "${ir[$label]}" "$name"
+done
+path=$(sed -n 's/.* path=\([a-z-]*\).*/\1/p' "$work/stereo_48000_default_noise_hardware.$frames1.out.log")
+echo "fused path of the hardware cases under valgrind: $path"
+
+echo
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "MISSED" }'; }
+t96=$(awk -v v="${ir[48000 default]}" 'BEGIN { printf "%.1f", 0.6 * v }')
+r96=$(awk -v a="${ir[96000 default]}" -v b="${ir[48000 default]}" 'BEGIN { printf "%.1f", 100 * a / b }')
+printf 'target 48000 default   <= 350       : %s (%s)\n' "${ir[48000 default]}" "$(verdict "${ir[48000 default]}" 350)"
+printf 'target 48000 Distnce 1 <= 800       : %s (%s)\n' "${ir[48000 Distnce 1]}" "$(verdict "${ir[48000 Distnce 1]}" 800)"
+printf 'target 96000 default   <= 60%% of 48000 (%s): %s = %s%% (%s)\n' "$t96" "${ir[96000 default]}" \
+  "$r96" "$(verdict "${ir[96000 default]}" "$t96")"

@@ -1,0 +1,72 @@
+// Construction, end and identity of the effect.
+#include "fenmoor.h"
+
+#include <cstdlib>
+
+#include "vst_text.h"
+
+namespace {
+
+constexpr VstInt32 programCount = 0;
+constexpr VstInt32 channelCount = 2;
+constexpr const char* effectName = "Fenmoor";
+constexpr const char* vendorName = "larkspire";
+constexpr const char* productName = "larkspire Fenmoor";
+constexpr const char* defaultProgramName = "Default";
+
+}  // namespace
+
+Fenmoor::Fenmoor(audioMasterCallback audioMaster)
+    : AudioEffectX(audioMaster, programCount, fenmoor::controlCount)
+{
+    for (int i = 0; i < fenmoor::controlCount; ++i)
+        controls[i].store(fenmoor::controlSpecs[i].vstDefault, std::memory_order_relaxed);
+    // The seeds come from the C library's generator in whatever state the host left it:
+    // left channel first, then right.
+    engine.reset(std::rand);
+
+    capabilities.insert("plugAsChannelInsert");
+    capabilities.insert("plugAsSend");
+    capabilities.insert("x2in2out");
+
+    setNumInputs(channelCount);
+    setNumOutputs(channelCount);
+    setUniqueID(uniqueId);
+    canProcessReplacing(true);
+    canDoubleReplacing(true);
+    programsAreChunks(true);
+    vst_strncpy(programName, defaultProgramName, kVstMaxProgNameLen);
+}
+
+Fenmoor::~Fenmoor() = default;
+
+void Fenmoor::setProgramName(const char* name)
+{
+    vst_strncpy(programName, name, kVstMaxProgNameLen);
+}
+
+void Fenmoor::getProgramName(char* name) { vst_strncpy(name, programName, kVstMaxProgNameLen); }
+
+bool Fenmoor::getEffectName(char* name)
+{
+    vst_strncpy(name, effectName, kVstMaxEffectNameLen);
+    return true;
+}
+
+bool Fenmoor::getVendorString(char* text)
+{
+    vst_strncpy(text, vendorName, kVstMaxVendorStrLen);
+    return true;
+}
+
+bool Fenmoor::getProductString(char* text)
+{
+    vst_strncpy(text, productName, kVstMaxProductStrLen);
+    return true;
+}
+
+VstInt32 Fenmoor::canDo(const char* text)
+{
+    if (!text) return -1;
+    return capabilities.count(std::string(text)) ? 1 : -1;
+}

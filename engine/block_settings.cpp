@@ -1,0 +1,141 @@
+#include "block_settings.h"
+
+#include <cmath>
+
+#include "controls.h"
+#include "prime_table.h"
+
+namespace fenmoor {
+
+namespace {
+
+constexpr float cyclePeriod = 2.0833333e-5f;  // seconds per cycle: the float nearest 1/48000
+constexpr float diffuserScale = 81.408f;       // q(n+1) = sqrt(q(n) * 81.408): fixed point 81.408
+constexpr float distanceScale = 7.28f;         // (Distnce * 7.28)^2 stages: 52.998 at Distnce 1
+constexpr float dampingSteps = 9.99f;          // normalised Damping to steps 0..9
+constexpr float filterSteps = 4.99f;           // normalised UnSolid/UnReflc to steps 0..4
+constexpr float predelaySteps = 998.0f;        // normalised Predlay to prime index 0..998
+constexpr float feedbackAtZero = 0.0625f;      // loop gain 1 per pass at Damping step 0
+constexpr float feedbackPerStep = 0.003125f;   // loop gain falls by 0.05 per Damping step
+
+float clampOr(float value, float low, float high, float fallback)
+{
+    if (std::isnan(value)) return fallback;
+    if (value < low) return low;
+    if (value > high) return high;
+    return value;
+}
+
+// A sample rate that no host can mean (not finite, below 1 Hz) runs the network on every
+// frame, as at 48000 Hz, instead of stalling or overflowing the cycle clock.
+bool usableRate(double sampleRate) { return sampleRate >= 1.0 && sampleRate <= 1.0e9; }
+
+struct Lengths {
+    int32_t predelay, diffuser1, diffuser2, diffuser3;
+};
+
+// p is the untruncated predelay quantity, 0 <= p <= 998.
+Lengths lengthsFor(float p)
+{
+    const float q1 = std::sqrt(p * diffuserScale);
+    const float q2 = std::sqrt(q1 * diffuserScale);
+    const float q3 = std::sqrt(q2 * diffuserScale);
+    return {prime[static_cast<int>(p)], prime[static_cast<int>(q1)], prime[static_cast<int>(q2)],
+            prime[static_cast<int>(q3)]};
+}
+
+void applyLengths(BlockSettings& s, float p)
+{
+    const Lengths l = lengthsFor(p);
+    s.predelayLength = l.predelay;
+    s.diffuserLength1 = l.diffuser1;
+    s.diffuserLength2 = l.diffuser2;
+    s.diffuserLength3 = l.diffuser3;
+}
+
+void applyDistance(BlockSettings& s, float distance)
+{
+    const float scaled = distance * distanceScale;
+    // The square is exact in double and rounded once to single.
+    const float t = static_cast<float>(static_cast<double>(scaled) * static_cast<double>(scaled));
+    s.distanceCount = static_cast<int32_t>(t);
+    s.distanceFrac = t - static_cast<float>(s.distanceCount);
+}
+
+}  // namespace
+
+float safeVstControl(int index, float value)
+{
+    return clampOr(value, 0.0f, 1.0f, controlSpecs[index].vstDefault);
+}
+
+float safeNativeControl(int index, float value)
+{
+    const ControlSpec& spec = controlSpecs[index];
+    return clampOr(value, spec.nativeMin, spec.nativeMax, spec.auDefault);
+}
+
+float cycleStepSingle(float sampleRate)
+{
+    if (!usableRate(sampleRate)) return 1.0f;
+    return 1.0f / (sampleRate * cyclePeriod);
+}
+
+float cycleStepDouble(float sampleRate)
+{
+    if (!usableRate(sampleRate)) return 1.0f;
+    return static_cast<float>(1.0 / (static_cast<double>(sampleRate) * static_cast<double>(cyclePeriod)));
+}
+
+float cycleStepAu(double sampleRate)
+{
+    if (!usableRate(sampleRate)) return 1.0f;
+    const float period = static_cast<float>(sampleRate * static_cast<double>(cyclePeriod));
+    return 1.0f / period;
+}
+
+BlockSettings vstBlockSettings(const float controls[6], float sampleRate, CycleStepPrecision cycle,
+                               VstEntryPrecision entry)
+{
+    float v[controlCount];
+    for (int i = 0; i < controlCount; ++i) v[i] = safeVstControl(i, controls[i]);
+
+    BlockSettings s;
+    s.cycleStep = cycle == CycleStepPrecision::Single ? cycleStepSingle(sampleRate)
+                                                      : cycleStepDouble(sampleRate);
+
+    const float p = v[kPredelay] * predelaySteps;
+    applyLengths(s, p);
+    if (entry == VstEntryPrecision::Single)
+        s.bypassEarly = static_cast<int32_t>(p) < 1;
+    else
+        s.bypassEarly = static_cast<int32_t>(static_cast<double>(v[kPredelay]) * 998.0) < 1;
+
+    s.dampingValue = static_cast<float>(static_cast<int32_t>(v[kDamping] * dampingSteps));
+    s.feedbackGain = feedbackAtZero - feedbackPerStep * s.dampingValue;
+    s.unsolidStep = 4 - static_cast<int32_t>(v[kUnSolid] * filterSteps);
+    s.unreflcStep = 4 - static_cast<int32_t>(v[kUnReflc] * filterSteps);
+    s.wetAmount = v[kDryWet];
+    applyDistance(s, v[kDistance]);
+    return s;
+}
+
+BlockSettings auBlockSettings(const float controls[6], double sampleRate)
+{
+    float v[controlCount];
+    for (int i = 0; i < controlCount; ++i) v[i] = safeNativeControl(i, controls[i]);
+
+    BlockSettings s;
+    s.cycleStep = cycleStepAu(sampleRate);
+    applyLengths(s, v[kPredelay]);
+    s.bypassEarly = v[kPredelay] < 1.0f;
+    s.dampingValue = v[kDamping];
+    s.feedbackGain = feedbackAtZero + v[kDamping] * -feedbackPerStep;
+    s.unsolidStep = static_cast<int32_t>(4.0f - v[kUnSolid]);
+    s.unreflcStep = static_cast<int32_t>(4.0f - v[kUnReflc]);
+    s.wetAmount = v[kDryWet];
+    applyDistance(s, v[kDistance]);
+    return s;
+}
+
+}  // namespace fenmoor

@@ -1,0 +1,123 @@
+// Bad input loses nothing: non-finite or huge samples never stick in the state, and the
+// unheard matrix at Damping step 0 never overflows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine_fixture.h"
+#include "frame.h"
+
+namespace fenmoor {
+namespace {
+
+using testing::freshEngine;
+using testing::noise;
+using testing::runStereo;
+
+bool allFinite(const EngineChannel& c)
+{
+    const float* p = reinterpret_cast<const float*>(&c);
+    const size_t words = offsetof(EngineChannel, noiseState) / sizeof(float);
+    for (size_t i = 0; i < words; ++i)
+        if (!std::isfinite(p[i])) return false;
+    return true;
+}
+
+// A NaN or infinite sample is replaced like a near-silent one, for the network and the dry
+// path alike; the reverb carries on afterwards exactly as if the sample had been silence.
+TEST(Robustness, NonFiniteInputsAreTreatedAsSilence)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float c[6] = {0.65f, 0.75f, 0.75f, 0.54f, 0.5f, 0.3f};
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), inf, -inf}) {
+        SCOPED_TRACE(bad);
+        std::vector<float> l = noise(20000, 1), r = noise(20000, 2);
+        for (size_t i = 1000; i < 1010; ++i) l[i] = r[i] = 0.0f;
+        std::vector<float> l2 = l, r2 = r;
+        for (size_t i = 1000; i < 1010; ++i) l2[i] = r2[i] = bad;
+        auto clean = freshEngine<StereoEngine>(), dirty = freshEngine<StereoEngine>();
+        runStereo(*clean, testing::vstSettings(c), l, r, {512});
+        runStereo(*dirty, testing::vstSettings(c), l2, r2, {512});
+        EXPECT_EQ(0, std::memcmp(l.data(), l2.data(), l.size() * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(r.data(), r2.data(), r.size() * sizeof(float)));
+
+        auto kernel = freshEngine<MonoEngine>();
+        std::vector<float> m(4000, bad);
+        const float* src = m.data();
+        float* dst = m.data();
+        kernel->process(auBlockSettings(testing::auDefaults, 48000.0), &src, &dst, 4000);
+        EXPECT_TRUE(allFinite(kernel->state().channel[0]));
+        for (float y : m) ASSERT_TRUE(std::isfinite(y));
+    }
+}
+
+// Samples up to +-1e6 pass unchanged; beyond, the input is held at a bound far above any audio
+// level, so even +-3e38 at every setting leaves the state finite.
+TEST(Robustness, HugeInputsNeverOverflowTheState)
+{
+    const float settings[][6] = {{0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f},
+                                 {0.65f, 0.75f, 0.75f, 0.54f, 0.5f, 0.0f},
+                                 {1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.5f}};
+    for (const auto& c : settings) {
+        auto e = freshEngine<StereoEngine>();
+        std::vector<float> l(30000), r(30000);
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] = (i % 3 == 0) ? 3.0e38f : -3.0e38f;
+            r[i] = (i % 7 < 3) ? -3.4e38f : 3.4e38f;
+        }
+        runStereo(*e, testing::vstSettings(c, 44100.0f), l, r, {512});
+        EXPECT_TRUE(allFinite(e->state().channel[0]));
+        EXPECT_TRUE(allFinite(e->state().channel[1]));
+        for (size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+    }
+    EXPECT_EQ(frame::guardInput(1.0e6f, 5), 1.0e6f);
+    EXPECT_EQ(frame::guardInput(-1.0e6f, 5), -1.0e6f);
+    EXPECT_EQ(frame::guardInput(3.0e38f, 5), 1.0e9f);
+}
+
+// At Damping step 0 the matrix is not heard and its loop gain is one: a runaway content is
+// cleared once a feedback value leaves the bound, long before it could overflow.
+TEST(Robustness, UnheardMatrixIsBoundedAtDampingZero)
+{
+    auto e = freshEngine<Engine<1, FusedForm::Single>>();
+    BlockSettings s = auBlockSettings(testing::auDefaults, 48000.0);
+    s.dampingValue = 0.0f;
+    s.feedbackGain = 0.0625f;
+    EngineState<1>& st = e->state();
+    EngineChannel& c = st.channel[0];
+    c.diffuserOut1 = 0.25f;
+    frame::Positions n = frame::advancedMatrix(st);
+    c.delayD3.cell[n.d3] = 3.0e18f;  // as if the content had grown there
+    c.delayB1.cell[100] = 5.0e17f;
+    frame::matrixStep<frame::SoftwareFused>(st, c, s, n);
+    frame::storeMatrix(st, n);
+    EXPECT_EQ(c.feedback1, 0.0f);
+    EXPECT_EQ(c.delayB1.cell[100], 0.0f);
+
+    // Below the bound nothing is touched.
+    n = frame::advancedMatrix(st);
+    c.delayD3.cell[n.d3] = 1.0e17f;
+    frame::matrixStep<frame::SoftwareFused>(st, c, s, n);
+    frame::storeMatrix(st, n);
+    EXPECT_NE(c.feedback3, 0.0f);
+    EXPECT_TRUE(allFinite(c));
+}
+
+// The setting most prone to growth, run for a long time on loud noise, stays finite.
+TEST(Robustness, DampingZeroRunsForeverFinite)
+{
+    const float c[6] = {0.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f};  // UnSolid on lane 4 only
+    auto e = freshEngine<StereoEngine>();
+    for (int round = 0; round < 20; ++round) {
+        std::vector<float> l = noise(48000, 100 + round, 1.0e6f), r = noise(48000, 200 + round, 1.0e6f);
+        runStereo(*e, testing::vstSettings(c), l, r, {4096});
+        for (float y : l) ASSERT_TRUE(std::isfinite(y));
+    }
+    EXPECT_TRUE(allFinite(e->state().channel[0]));
+    EXPECT_TRUE(allFinite(e->state().channel[1]));
+}
+
+}  // namespace
+}  // namespace fenmoor

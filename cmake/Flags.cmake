@@ -24,3 +24,8 @@ if(FENMOOR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# Windows binaries carry their C++ runtime: they import only system libraries.
+if(WIN32)
+  add_link_options(-static)
+endif()

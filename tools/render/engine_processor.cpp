@@ -1,0 +1,89 @@
+#include "engine_processor.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "block_settings.h"
+#include "engine.h"
+
+namespace fenmoor::render {
+namespace {
+
+int drawSeed() { return std::rand(); }
+
+class VstEngineProcessor final : public Processor {
+public:
+    PluginForm form() const override { return PluginForm::Vst; }
+
+    bool prepare(const RenderSetup& setup, std::string& error) override
+    {
+        if (setup.channels != 2) {
+            error = "the VST form processes exactly two channels";
+            return false;
+        }
+        sampleRate_ = static_cast<float>(setup.sampleRate);
+        for (int i = 0; i < 6; ++i) controls_[i] = setup.controls[i];
+        engine_ = std::make_unique<StereoEngine>();
+        engine_->reset(drawSeed);
+        return true;
+    }
+
+    bool process(const float* const* in, float* const* out, uint32_t frames,
+                 std::string&) override
+    {
+        const BlockSettings settings = vstBlockSettings(controls_, sampleRate_,
+                                                        nativeCycleStepPrecision,
+                                                        VstEntryPrecision::Single);
+        engine_->process(settings, in, out, frames);
+        return true;
+    }
+
+private:
+    std::unique_ptr<StereoEngine> engine_;
+    float controls_[6] = {};
+    float sampleRate_ = 44100.0f;
+};
+
+class AuEngineProcessor final : public Processor {
+public:
+    PluginForm form() const override { return PluginForm::Au; }
+
+    bool prepare(const RenderSetup& setup, std::string& error) override
+    {
+        if (setup.channels < 1) {
+            error = "the Audio Unit form needs at least one channel";
+            return false;
+        }
+        sampleRate_ = setup.sampleRate;
+        for (int i = 0; i < 6; ++i) controls_[i] = setup.controls[i];
+        kernels_.clear();
+        for (int c = 0; c < setup.channels; ++c) kernels_.push_back(std::make_unique<MonoEngine>());
+        for (auto& kernel : kernels_) kernel->reset(drawSeed);
+        return true;
+    }
+
+    bool process(const float* const* in, float* const* out, uint32_t frames,
+                 std::string&) override
+    {
+        for (size_t c = 0; c < kernels_.size(); ++c) {
+            const BlockSettings settings = auBlockSettings(controls_, sampleRate_);
+            kernels_[c]->process(settings, &in[c], &out[c], frames);
+        }
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<MonoEngine>> kernels_;
+    float controls_[6] = {};
+    double sampleRate_ = 44100.0;
+};
+
+}  // namespace
+
+std::unique_ptr<Processor> makeEngineProcessor(PluginForm form)
+{
+    if (form == PluginForm::Vst) return std::make_unique<VstEngineProcessor>();
+    return std::make_unique<AuEngineProcessor>();
+}
+
+}  // namespace fenmoor::render

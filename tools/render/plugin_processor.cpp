@@ -1,0 +1,59 @@
+#include "plugin_processor.h"
+
+#include <dlfcn.h>
+
+#if FENMOOR_HAVE_VSTHOST
+#include "vst_processor.h"
+#endif
+#if FENMOOR_HAVE_AUHOST
+#include "au_processor.h"
+#endif
+
+namespace fenmoor::render {
+
+bool probePluginForm(const std::string& path, PluginForm& form, std::string& error)
+{
+    // A bare name would make the loader search the library path instead of the folder.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = dlerror();
+        error = "cannot load plug-in: " + std::string(reason ? reason : path);
+        return false;
+    }
+    bool found = true;
+    if (dlsym(library, "VSTPluginMain")) {
+        form = PluginForm::Vst;
+    } else if (dlsym(library, "FenmoorFactory") || dlsym(library, "FenmoorEntry")) {
+        form = PluginForm::Au;
+    } else {
+        error = "'" + path + "' is no Fenmoor plug-in (no VSTPluginMain or FenmoorFactory)";
+        found = false;
+    }
+    dlclose(library);
+    return found;
+}
+
+std::unique_ptr<Processor> makePluginProcessor(const std::string& path, PluginForm form,
+                                               std::string& error)
+{
+    std::unique_ptr<Processor> processor;
+    if (form == PluginForm::Vst) {
+#if FENMOOR_HAVE_VSTHOST
+        processor = vsthost::makeVstPluginProcessor(path, error);
+#else
+        error = "this fenmoor-render was built without the VST host; cannot run '" + path + "'";
+#endif
+    } else {
+#if FENMOOR_HAVE_AUHOST
+        processor = auhost::makeAuPluginProcessor(path, error);
+#else
+        error = "this fenmoor-render was built without the Audio Unit host; cannot run '" +
+                path + "'";
+#endif
+    }
+    if (!processor && error.empty()) error = "cannot open plug-in '" + path + "'";
+    return processor;
+}
+
+}  // namespace fenmoor::render

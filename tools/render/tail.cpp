@@ -1,0 +1,64 @@
+#include "tail.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "block_settings.h"
+#include "engine_state.h"
+
+namespace fenmoor::render {
+
+Tail::Tail(std::optional<double> seconds, double sampleRate, uint64_t guardFrames)
+    : automatic_(!seconds),
+      limitFrames_(static_cast<uint64_t>(
+          std::llround((seconds ? *seconds : longestAutoTailSeconds) * sampleRate))),
+      guardFrames_(guardFrames),
+      quietFrames_(static_cast<uint64_t>(std::ceil(quietSeconds * sampleRate))),
+      done_(limitFrames_ == 0)
+{
+}
+
+uint32_t Tail::nextBlock(uint32_t blockFrames) const
+{
+    if (done_) return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(blockFrames, limitFrames_ - rendered_));
+}
+
+uint32_t Tail::accept(const float* samples, uint32_t frames, int channels)
+{
+    uint32_t kept = frames;
+    if (automatic_) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            bool quiet = true;
+            for (int c = 0; c < channels; ++c)
+                if (!(std::fabs(samples[f * channels + c]) < quietLevel)) quiet = false;
+            quietRun_ = quiet && rendered_ + f >= guardFrames_ ? quietRun_ + 1 : 0;
+            if (quietRun_ >= quietFrames_) {
+                kept = f + 1;
+                done_ = true;
+                break;
+            }
+        }
+    }
+    rendered_ += kept;
+    if (rendered_ >= limitFrames_) done_ = true;
+    return kept;
+}
+
+uint64_t tailGuardFrames(bool vstForm, const float controls[6], double sampleRate)
+{
+    const BlockSettings settings =
+        vstForm ? vstBlockSettings(controls, static_cast<float>(sampleRate),
+                                   nativeCycleStepPrecision, VstEntryPrecision::Single)
+                : auBlockSettings(controls, sampleRate);
+    const int64_t cycles = int64_t{settings.predelayLength} + settings.diffuserLength1 +
+                           settings.diffuserLength2 + settings.diffuserLength3 +
+                           std::max({boundA1, boundA2, boundA3, boundA4}) +
+                           std::max({boundB1, boundB2, boundB3, boundB4}) +
+                           std::max({boundC1, boundC2, boundC3, boundC4}) +
+                           std::max({boundD1, boundD2, boundD3, boundD4});
+    // One cycle takes 1 / cycleStep frames.
+    return static_cast<uint64_t>(std::ceil(static_cast<double>(cycles) / settings.cycleStep));
+}
+
+}  // namespace fenmoor::render

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test:
+#   - the Linux build's tests (engine, renderer, both plug-ins through their binaries, the
+#     third-party host scanners),
+#   - the same native suites under AddressSanitizer and UndefinedBehaviorSanitizer,
+#   - the Windows 64-bit and 32-bit builds' tests under wine.
+# Exits non-zero when any build or test fails.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/install-deps.sh --all || exit 1
+
+failed=()
+build() {
+  echo "== build $1"
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" || failed+=("build $1")
+}
+run_tests() {
+  echo "== test $1"
+  ctest --preset "$1" -j "$(nproc)" || failed+=("test $1")
+}
+
+for preset in linux sanitize win64 win32; do build "$preset"; done
+run_tests linux
+run_tests sanitize
+# The Windows tests run under wine with a private prefix and a server started beforehand.
+bash scripts/with-wine.sh bash -c 'ctest --preset win64 -j 4 && ctest --preset win32 -j 4' ||
+  failed+=("test win64/win32")
+
+if [ "${#failed[@]}" -gt 0 ]; then
+  printf 'FAILED: %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "all builds and tests passed"

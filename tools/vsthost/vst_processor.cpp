@@ -1,0 +1,87 @@
+#include "vst_processor.h"
+
+#include "plugin_library.h"
+#include "vst_plugin.h"
+
+namespace fenmoor::vsthost {
+
+namespace {
+
+constexpr int stereo = 2;
+constexpr int controlCount = 6;
+
+class VstPluginProcessor final : public fenmoor::render::Processor {
+public:
+    explicit VstPluginProcessor(std::unique_ptr<PluginLibrary> library)
+        : library_(std::move(library)) {}
+    ~VstPluginProcessor() override { plugin_.reset(); }  // the effect goes before its library
+
+    fenmoor::render::PluginForm form() const override { return fenmoor::render::PluginForm::Vst; }
+
+    bool prepare(const fenmoor::render::RenderSetup& setup, std::string& error) override
+    {
+        if (setup.channels != stereo) {
+            error = "a VST plug-in renders 2 channels, not " + std::to_string(setup.channels);
+            return false;
+        }
+        if (!plugin_) {
+            HostConfig config;
+            config.sampleRate = static_cast<float>(setup.sampleRate);
+            config.blockSize = static_cast<VstInt32>(setup.maxBlockFrames);
+            plugin_ = VstPlugin::create(*library_, config, error);
+            if (!plugin_) return false;
+            AEffect* e = plugin_->effect();
+            if (e->numInputs != stereo || e->numOutputs != stereo) {
+                error = library_->path() + " has " + std::to_string(e->numInputs) + " inputs and " +
+                        std::to_string(e->numOutputs) + " outputs, not 2 and 2";
+                plugin_.reset();
+                return false;
+            }
+            plugin_->open();
+        } else {
+            plugin_->suspend();
+        }
+        plugin_->setSampleRate(static_cast<float>(setup.sampleRate));
+        plugin_->setBlockSize(static_cast<VstInt32>(setup.maxBlockFrames));
+        for (int i = 0; i < controlCount; ++i) plugin_->setParameter(i, setup.controls[i]);
+        plugin_->resume();
+        maxFrames_ = setup.maxBlockFrames;
+        return true;
+    }
+
+    bool process(const float* const* in, float* const* out, uint32_t frames,
+                 std::string& error) override
+    {
+        if (!plugin_) {
+            error = "the plug-in was not prepared";
+            return false;
+        }
+        if (frames > maxFrames_) {
+            error = "a block of " + std::to_string(frames) + " frames is larger than the " +
+                    std::to_string(maxFrames_) + " prepared";
+            return false;
+        }
+        // The interface takes non-const channel arrays; the effect only reads the inputs.
+        float* inputs[stereo] = {const_cast<float*>(in[0]), const_cast<float*>(in[1])};
+        float* outputs[stereo] = {out[0], out[1]};
+        plugin_->processFloat(inputs, outputs, static_cast<VstInt32>(frames));
+        return true;
+    }
+
+private:
+    std::unique_ptr<PluginLibrary> library_;
+    std::unique_ptr<VstPlugin> plugin_;
+    uint32_t maxFrames_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<fenmoor::render::Processor> makeVstPluginProcessor(const std::string& path,
+                                                                   std::string& error)
+{
+    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(path, error);
+    if (!library) return nullptr;
+    return std::make_unique<VstPluginProcessor>(std::move(library));
+}
+
+}  // namespace fenmoor::vsthost

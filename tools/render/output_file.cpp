@@ -151,6 +151,8 @@ void OutputFile::discard()
 void removeTemporaryOnSignal()
 {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onSignal);
+    // Past the file size limit a write then fails like one on a full disk, and is cleaned up.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace fenmoor::render

@@ -39,7 +39,8 @@ private:
     int fd_ = -1;
 };
 
-// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file before the process ends.
+// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file before the process ends, and
+// a write beyond the file size limit fail instead of ending the process.
 void removeTemporaryOnSignal();
 
 }  // namespace fenmoor::render

@@ -84,6 +84,9 @@ int runRender(const Options& options)
             return failWith("output '" + options.output + "' is the input file");
         if (S_ISDIR(outputStat.st_mode))
             return failWith("output '" + options.output + "' is a folder");
+        // A device or pipe is never replaced by a file, not even with --force.
+        if (!S_ISREG(outputStat.st_mode))
+            return failWith("output '" + options.output + "' is not a regular file");
         if (!options.force)
             return failWith("output '" + options.output + "' exists (--force replaces it)");
     }

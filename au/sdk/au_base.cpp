@@ -1,0 +1,486 @@
+// Elements, parameters, properties and the initialise state machine of an Audio Unit.
+#include "au_base.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ausdk {
+
+namespace {
+
+template <typename T>
+T readValue(const void* data)
+{
+    T value;
+    std::memcpy(&value, data, sizeof value);
+    return value;
+}
+
+template <typename T>
+void writeValue(void* data, const T& value)
+{
+    std::memcpy(data, &value, sizeof value);
+}
+
+bool sameFormat(const AudioStreamBasicDescription& a, const AudioStreamBasicDescription& b)
+{
+    return a.mSampleRate == b.mSampleRate && a.mFormatID == b.mFormatID &&
+           a.mFormatFlags == b.mFormatFlags && a.mBytesPerPacket == b.mBytesPerPacket &&
+           a.mFramesPerPacket == b.mFramesPerPacket && a.mBytesPerFrame == b.mBytesPerFrame &&
+           a.mChannelsPerFrame == b.mChannelsPerFrame && a.mBitsPerChannel == b.mBitsPerChannel;
+}
+
+}  // namespace
+
+AudioStreamBasicDescription canonicalFormat(Float64 sampleRate, UInt32 channels)
+{
+    AudioStreamBasicDescription format{};
+    format.mSampleRate = sampleRate;
+    format.mFormatID = kAudioFormatLinearPCM;
+    format.mFormatFlags =
+        kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
+    format.mBytesPerPacket = sizeof(Float32);
+    format.mFramesPerPacket = 1;
+    format.mBytesPerFrame = sizeof(Float32);
+    format.mChannelsPerFrame = channels;
+    format.mBitsPerChannel = 32;
+    return format;
+}
+
+void AUElement::UseIndexedParameters(UInt32 count)
+{
+    parameters_.reset(new std::atomic<float>[count]);
+    for (UInt32 i = 0; i < count; ++i) parameters_[i].store(0.0f);
+    parameterCount_ = count;
+}
+
+void AUScope::SetElementCount(UInt32 count)
+{
+    while (elements_.size() < count) elements_.push_back(std::make_unique<AUElement>());
+    elements_.resize(count);
+}
+
+AUBase::AUBase(AudioComponentInstance instance, UInt32 inputs, UInt32 outputs)
+    : instance_(instance), inputCount_(inputs), outputCount_(outputs)
+{
+}
+
+AUBase::~AUBase()
+{
+    for (CFPropertyListRef state : handedOutStates_) CFRelease(state);
+    if (presetName_) CFRelease(presetName_);
+}
+
+void AUBase::CreateElements()
+{
+    if (elementsCreated_) return;
+    scopes_[kAudioUnitScope_Global].SetElementCount(1);
+    scopes_[kAudioUnitScope_Input].SetElementCount(inputCount_);
+    scopes_[kAudioUnitScope_Output].SetElementCount(outputCount_);
+    elementsCreated_ = true;
+}
+
+OSStatus AUBase::Reset(AudioUnitScope, AudioUnitElement) { return noErr; }
+
+OSStatus AUBase::DoInitialize()
+{
+    if (initialized_) return noErr;
+    OSStatus result;
+    try {
+        result = Initialize();
+    } catch (...) {
+        Cleanup();
+        throw;
+    }
+    if (result == noErr) initialized_ = true;
+    return result;
+}
+
+void AUBase::DoCleanup()
+{
+    if (!initialized_) return;
+    Cleanup();
+    initialized_ = false;
+}
+
+OSStatus AUBase::CheckElement(AudioUnitScope scope, AudioUnitElement element)
+{
+    AUScope* found = FindScope(scope);
+    if (!found) return kAudioUnitErr_InvalidScope;
+    return found->GetElement(element) ? noErr : kAudioUnitErr_InvalidElement;
+}
+
+bool AUBase::ValidFormat(const AudioStreamBasicDescription& f) const
+{
+    const bool nonInterleaved = (f.mFormatFlags & kAudioFormatFlagIsNonInterleaved) != 0;
+    const UInt32 frameBytes = sizeof(Float32) * (nonInterleaved ? 1 : f.mChannelsPerFrame);
+    return f.mFormatID == kAudioFormatLinearPCM && (f.mFormatFlags & kAudioFormatFlagIsFloat) &&
+           !(f.mFormatFlags & (kAudioFormatFlagIsBigEndian | kAudioFormatFlagIsSignedInteger)) &&
+           f.mBitsPerChannel == 32 && f.mFramesPerPacket == 1 && f.mChannelsPerFrame >= 1 &&
+           f.mChannelsPerFrame <= kMaxChannels && f.mBytesPerFrame == frameBytes &&
+           f.mBytesPerPacket == frameBytes && std::isfinite(f.mSampleRate) &&
+           f.mSampleRate >= kMinSampleRate && f.mSampleRate <= kMaxSampleRate;
+}
+
+OSStatus AUBase::SetStreamFormat(AudioUnitScope scope, AudioUnitElement element,
+                                 const AudioStreamBasicDescription& format)
+{
+    if (scope != kAudioUnitScope_Input && scope != kAudioUnitScope_Output)
+        return kAudioUnitErr_InvalidScope;
+    if (OSStatus r = CheckElement(scope, element)) return r;
+    AUElement& target = *scopes_[scope].GetElement(element);
+    if (initialized_) return sameFormat(target.format, format) ? noErr
+                                                               : kAudioUnitErr_PropertyNotWritable;
+    if (!ValidFormat(format)) return kAudioUnitErr_FormatNotSupported;
+    target.format = format;
+    target.format.mReserved = 0;
+    return noErr;
+}
+
+OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
+                                 AudioUnitElement element, UInt32& size, bool& writable)
+{
+    const bool global = scope == kAudioUnitScope_Global;
+    const bool stream = scope == kAudioUnitScope_Input || scope == kAudioUnitScope_Output;
+    writable = false;
+    switch (id) {
+    case kAudioUnitProperty_ClassInfo:
+        if (!global) return kAudioUnitErr_InvalidScope;
+        size = sizeof(CFPropertyListRef);
+        writable = true;
+        return noErr;
+    case kAudioUnitProperty_MakeConnection:
+        if (scope != kAudioUnitScope_Input) return kAudioUnitErr_InvalidScope;
+        if (OSStatus r = CheckElement(scope, element)) return r;
+        size = sizeof(AudioUnitConnection);
+        writable = true;
+        return noErr;
+    case kAudioUnitProperty_SampleRate:
+    case kAudioUnitProperty_StreamFormat:
+        if (!stream) return kAudioUnitErr_InvalidScope;
+        if (OSStatus r = CheckElement(scope, element)) return r;
+        size = id == kAudioUnitProperty_SampleRate ? sizeof(Float64)
+                                                   : sizeof(AudioStreamBasicDescription);
+        writable = !initialized_;
+        return noErr;
+    case kAudioUnitProperty_ParameterList:
+        if (!FindScope(scope)) return kAudioUnitErr_InvalidScope;
+        size = sizeof(AudioUnitParameterID) * scopes_[scope].GetElement(0)->ParameterCount();
+        return noErr;
+    case kAudioUnitProperty_ParameterInfo: {
+        AudioUnitParameterInfo info{};
+        if (OSStatus r = GetParameterInfo(scope, element, info)) return r;
+        size = sizeof(AudioUnitParameterInfo);
+        return noErr;
+    }
+    case kAudioUnitProperty_ElementCount:
+        if (!FindScope(scope)) return kAudioUnitErr_InvalidScope;
+        size = sizeof(UInt32);
+        return noErr;
+    case kAudioUnitProperty_Latency:
+    case kAudioUnitProperty_TailTime:
+        if (!global) return kAudioUnitErr_InvalidScope;
+        if (id == kAudioUnitProperty_TailTime && !SupportsTail())
+            return kAudioUnitErr_InvalidProperty;
+        size = sizeof(Float64);
+        return noErr;
+    case kAudioUnitProperty_MaximumFramesPerSlice:
+        if (!global) return kAudioUnitErr_InvalidScope;
+        size = sizeof(UInt32);
+        writable = true;
+        return noErr;
+    case kAudioUnitProperty_ParameterValueStrings:
+        if (OSStatus r = GetParameterValueStrings(scope, element, nullptr)) return r;
+        size = sizeof(CFArrayRef);
+        return noErr;
+    case kAudioUnitProperty_LastRenderError:
+        if (!global) return kAudioUnitErr_InvalidScope;
+        size = sizeof(OSStatus);
+        return noErr;
+    case kAudioUnitProperty_SetRenderCallback:
+        if (scope != kAudioUnitScope_Input && !global) return kAudioUnitErr_InvalidScope;
+        if (OSStatus r = CheckElement(kAudioUnitScope_Input, element)) return r;
+        size = sizeof(AURenderCallbackStruct);
+        writable = true;
+        return noErr;
+    case kAudioUnitProperty_FactoryPresets:
+        if (!global) return kAudioUnitErr_InvalidScope;
+        if (OSStatus r = GetPresets(nullptr)) return r;
+        size = sizeof(CFArrayRef);
+        return noErr;
+    case kAudioUnitProperty_HostCallbacks:
+        if (!global) return kAudioUnitErr_InvalidScope;
+        size = sizeof(HostCallbackInfo);
+        writable = true;
+        return noErr;
+    default:
+        // Among them SupportedNumChannels (the unit lists no configurations) and the Cocoa
+        // view (the unit has none: hosts show their generic view).
+        return kAudioUnitErr_InvalidProperty;
+    }
+}
+
+OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
+                             AudioUnitElement element, void* data)
+{
+    switch (id) {
+    case kAudioUnitProperty_ClassInfo: {
+        CFPropertyListRef state = nullptr;
+        if (OSStatus r = SaveState(&state)) return r;
+#if !defined(__APPLE__)
+        handedOutStates_.push_back(state);
+#endif
+        writeValue(data, state);
+        return noErr;
+    }
+    case kAudioUnitProperty_SampleRate:
+        writeValue(data, scopes_[scope].GetElement(element)->format.mSampleRate);
+        return noErr;
+    case kAudioUnitProperty_StreamFormat:
+        writeValue(data, scopes_[scope].GetElement(element)->format);
+        return noErr;
+    case kAudioUnitProperty_ParameterList: {
+        const UInt32 count = scopes_[scope].GetElement(0)->ParameterCount();
+        for (UInt32 i = 0; i < count; ++i)
+            writeValue(static_cast<char*>(data) + i * sizeof(AudioUnitParameterID), i);
+        return noErr;
+    }
+    case kAudioUnitProperty_ParameterInfo: {
+        AudioUnitParameterInfo info{};
+        if (OSStatus r = GetParameterInfo(scope, element, info)) return r;
+        writeValue(data, info);
+        return noErr;
+    }
+    case kAudioUnitProperty_ElementCount:
+        writeValue(data, scopes_[scope].ElementCount());
+        return noErr;
+    case kAudioUnitProperty_Latency:
+        writeValue(data, GetLatency());
+        return noErr;
+    case kAudioUnitProperty_TailTime:
+        writeValue(data, GetTailTime());
+        return noErr;
+    case kAudioUnitProperty_MaximumFramesPerSlice:
+        writeValue(data, maxFramesPerSlice_);
+        return noErr;
+    case kAudioUnitProperty_ParameterValueStrings: {
+        CFArrayRef strings = nullptr;
+        if (OSStatus r = GetParameterValueStrings(scope, element, &strings)) return r;
+        writeValue(data, strings);
+        return noErr;
+    }
+    case kAudioUnitProperty_LastRenderError:
+        writeValue(data, lastRenderError_.exchange(noErr));
+        return noErr;
+    case kAudioUnitProperty_FactoryPresets: {
+        CFArrayRef presets = nullptr;
+        if (OSStatus r = GetPresets(&presets)) return r;
+        writeValue(data, presets);
+        return noErr;
+    }
+    case kAudioUnitProperty_HostCallbacks:
+        writeValue(data, hostCallbacks_);
+        return noErr;
+    default:
+        // Write-only properties (connection, render callback) end here too.
+        return kAudioUnitErr_InvalidProperty;
+    }
+}
+
+OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
+                             AudioUnitElement element, const void* data, UInt32 size)
+{
+    switch (id) {
+    case kAudioUnitProperty_ClassInfo: {
+        if (size != sizeof(CFPropertyListRef)) return kAudio_ParamError;
+        const auto state = readValue<CFPropertyListRef>(data);
+#if !defined(__APPLE__)
+        // Only an object this instance handed out is ever read.
+        if (std::find(handedOutStates_.begin(), handedOutStates_.end(), state) ==
+            handedOutStates_.end())
+            return kAudioUnitErr_InvalidPropertyValue;
+#endif
+        return RestoreState(state);
+    }
+    case kAudioUnitProperty_MakeConnection: {
+        if (size < sizeof(AudioUnitConnection)) return kAudio_ParamError;
+        const auto connection = readValue<AudioUnitConnection>(data);
+        if (connection.destInputNumber != element) return kAudioUnitErr_InvalidElement;
+        connection_ = connection;
+        return noErr;
+    }
+    case kAudioUnitProperty_SampleRate: {
+        if (size < sizeof(Float64)) return kAudio_ParamError;
+        AudioStreamBasicDescription format = scopes_[scope].GetElement(element)->format;
+        format.mSampleRate = readValue<Float64>(data);
+        return SetStreamFormat(scope, element, format);
+    }
+    case kAudioUnitProperty_StreamFormat: {
+        // The last field (reserved) may be left out.
+        if (size < offsetof(AudioStreamBasicDescription, mReserved)) return kAudio_ParamError;
+        AudioStreamBasicDescription format{};
+        std::memcpy(&format, data, std::min<size_t>(size, sizeof format));
+        return SetStreamFormat(scope, element, format);
+    }
+    case kAudioUnitProperty_MaximumFramesPerSlice: {
+        if (size < sizeof(UInt32)) return kAudio_ParamError;
+        if (initialized_) return kAudioUnitErr_Initialized;
+        const auto frames = readValue<UInt32>(data);
+        if (frames == 0 || frames > kMaxFramesPerSliceLimit)
+            return kAudioUnitErr_InvalidPropertyValue;
+        maxFramesPerSlice_ = frames;
+        return noErr;
+    }
+    case kAudioUnitProperty_SetRenderCallback: {
+        if (size < sizeof(AURenderCallbackStruct)) return kAudio_ParamError;
+        const auto callback = readValue<AURenderCallbackStruct>(data);
+        inputRefCon_.store(callback.inputProcRefCon);
+        inputProc_.store(callback.inputProc);
+        return noErr;
+    }
+    case kAudioUnitProperty_HostCallbacks:
+        hostCallbacks_ = HostCallbackInfo{};
+        std::memcpy(&hostCallbacks_, data, std::min<size_t>(size, sizeof hostCallbacks_));
+        return noErr;
+    default:
+        return kAudioUnitErr_PropertyNotWritable;
+    }
+}
+
+OSStatus AUBase::DoGetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
+                                   AudioUnitElement element, UInt32* size, Boolean* writable)
+{
+    UInt32 dataSize = 0;
+    bool canWrite = false;
+    const OSStatus result = GetPropertyInfo(id, scope, element, dataSize, canWrite);
+    if (result != noErr) {
+        dataSize = 0;
+        canWrite = false;
+    }
+    if (size) *size = dataSize;
+    if (writable) *writable = canWrite ? 1 : 0;
+    return result;
+}
+
+OSStatus AUBase::DoGetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
+                               AudioUnitElement element, void* data, UInt32* size)
+{
+    if (!size) return kAudio_ParamError;
+    UInt32 dataSize = 0;
+    bool writable = false;
+    OSStatus result = GetPropertyInfo(id, scope, element, dataSize, writable);
+    if (result != noErr) {
+        *size = 0;
+        return result;
+    }
+    if (!data) {
+        *size = dataSize;
+        return noErr;
+    }
+    if (*size == 0) return kAudio_ParamError;
+    if (*size >= dataSize) {
+        result = GetProperty(id, scope, element, data);
+        *size = result == noErr ? dataSize : 0;
+        return result;
+    }
+    // A short buffer gets the start of the property.
+    std::vector<char> whole(dataSize);
+    result = GetProperty(id, scope, element, whole.data());
+    if (result == noErr)
+        std::memcpy(data, whole.data(), *size);
+    else
+        *size = 0;
+    return result;
+}
+
+OSStatus AUBase::DoSetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
+                               AudioUnitElement element, const void* data, UInt32 size)
+{
+    if (!data && size == 0) return kAudioUnitErr_InvalidPropertyValue;  // nothing is removable
+    if (!data || size == 0) return kAudio_ParamError;
+    UInt32 dataSize = 0;
+    bool writable = false;
+    if (OSStatus r = GetPropertyInfo(id, scope, element, dataSize, writable)) return r;
+    const OSStatus result = SetProperty(id, scope, element, data, size);
+    if (result == noErr) PropertyChanged(id, scope, element);
+    return result;
+}
+
+OSStatus AUBase::GetParameterInfo(AudioUnitScope, AudioUnitParameterID, AudioUnitParameterInfo&)
+{
+    return kAudioUnitErr_InvalidParameter;
+}
+
+OSStatus AUBase::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID, CFArrayRef*)
+{
+    return kAudioUnitErr_InvalidProperty;
+}
+
+OSStatus AUBase::GetPresets(CFArrayRef*) const { return kAudioUnitErr_InvalidProperty; }
+
+OSStatus AUBase::GetParameter(AudioUnitParameterID id, AudioUnitScope scope,
+                              AudioUnitElement element, AudioUnitParameterValue& value)
+{
+    if (OSStatus r = CheckElement(scope, element)) return r;
+    const AUElement& target = *scopes_[scope].GetElement(element);
+    if (!target.HasParameter(id)) return kAudioUnitErr_InvalidParameter;
+    value = target.GetParameter(id);
+    return noErr;
+}
+
+OSStatus AUBase::SetParameter(AudioUnitParameterID id, AudioUnitScope scope,
+                              AudioUnitElement element, AudioUnitParameterValue value, UInt32)
+{
+    if (OSStatus r = CheckElement(scope, element)) return r;
+    AUElement& target = *scopes_[scope].GetElement(element);
+    if (!target.HasParameter(id)) return kAudioUnitErr_InvalidParameter;
+    if (!std::isfinite(value)) return kAudioUnitErr_InvalidParameterValue;
+    target.SetParameter(id, value);
+    return noErr;
+}
+
+OSStatus AUBase::ScheduleParameters(const AudioUnitParameterEvent* events, UInt32 count)
+{
+    if (!events && count > 0) return kAudio_ParamError;
+    for (UInt32 i = 0; i < count; ++i) {
+        const AudioUnitParameterEvent& e = events[i];
+        const float value = e.eventType == kParameterEvent_Ramped
+                                ? e.eventValues.ramp.endValue
+                                : e.eventValues.immediate.value;
+        if (OSStatus r = SetParameter(e.parameter, e.scope, e.element, value, 0)) return r;
+    }
+    return noErr;
+}
+
+OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                     void* userData)
+{
+    if (!proc) return kAudio_ParamError;
+    listeners_.push_back({id, proc, userData});
+    return noErr;
+}
+
+OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id,
+                                        AudioUnitPropertyListenerProc proc, void* userData,
+                                        bool matchUserData)
+{
+    listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
+                                    [&](const Listener& l) {
+                                        return l.id == id && l.proc == proc &&
+                                               (!matchUserData || l.userData == userData);
+                                    }),
+                     listeners_.end());
+    return noErr;
+}
+
+void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope,
+                             AudioUnitElement element)
+{
+    // A copy: a listener may remove itself.
+    const std::vector<Listener> current = listeners_;
+    for (const Listener& l : current)
+        if (l.id == id) l.proc(l.userData, instance_, id, scope, element);
+}
+
+}  // namespace ausdk

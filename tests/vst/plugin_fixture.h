@@ -1,0 +1,57 @@
+// The plug-in binary under test, loaded once per test program through the host library, and
+// instances created the way the golden table expects: the C library's generator set to 1 just
+// before the entry point, on the calling thread.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "plugin_library.h"
+#include "vst_plugin.h"
+
+namespace fenmoor::vsttest {
+
+using vsthost::HostConfig;
+using vsthost::VstPlugin;
+
+// FENMOOR_VST_PLUGIN names Fenmoor.so, Fenmoor64.dll or Fenmoor32.dll.
+const vsthost::PluginLibrary& pluginLibrary();
+
+// A fresh instance (null only on failure, which the test reports).
+std::unique_ptr<VstPlugin> newInstance(HostConfig config = HostConfig{});
+
+// A stereo block of either sample type, with channel pointer arrays for the entry points.
+template <typename Sample>
+struct StereoBuffer {
+    explicit StereoBuffer(size_t frames) : left(frames), right(frames)
+    {
+        pointers[0] = left.data();
+        pointers[1] = right.data();
+    }
+    std::vector<Sample> left, right;
+    Sample* pointers[2];
+    Sample** channels() { return pointers; }
+};
+
+// Bit pattern of a float, for bit-exact comparisons that also hold for NaN.
+inline uint32_t bitsOf(float v)
+{
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+// Allocation counting around the processing calls; available() is false where the test
+// program cannot see the plug-in's allocations (sanitizer builds).
+struct AllocationCounter {
+    static bool available();
+    static void start();
+    static long stop();  // allocations, reallocations and frees since start()
+};
+
+}  // namespace fenmoor::vsttest

@@ -35,7 +35,7 @@ case "$plugin" in
     *) fail "imports $lib, which users do not have" ;;
     esac
   done
-  exports=$(printf '%s\n' "$dump" | awk '/\[Name Pointer\/Ordinal\]/{on=1; next} on && /^\s*\[ *[0-9]+\] [A-Za-z_]/{print $3} on && /^$/{on=0}' | sort | tr '\n' ' ')
+  exports=$(printf '%s\n' "$dump" | awk '/^\[Ordinal\/Name Pointer\] Table/{on=1; next} on && /^[[:space:]]*\[ *[0-9]+\] [A-Za-z_]/{print $3} on && /^$/{on=0}' | sort | tr '\n' ' ')
   [ "$exports" = "VSTPluginMain main " ] || fail "exports '$exports', not VSTPluginMain and main"
   ;;
 *) fail "neither .so nor .dll" ;;

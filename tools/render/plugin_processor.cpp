@@ -30,7 +30,9 @@ bool probePluginForm(const std::string& path, PluginForm& form, std::string& err
         error = "'" + path + "' is no Fenmoor plug-in (no VSTPluginMain or FenmoorFactory)";
         found = false;
     }
-    dlclose(library);
+    // A plug-in stays loaded for the rest of the process: the host's own handle then shares
+    // this one, and what the binary's runtime keeps for its life is not torn down under it.
+    if (!found) dlclose(library);
     return found;
 }
 

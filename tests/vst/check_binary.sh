@@ -17,10 +17,13 @@ case "$plugin" in
   [ "$addresses" -eq 1 ] || fail "main is not the same function as VSTPluginMain"
   "$readelf" -lW "$plugin" | grep GNU_STACK | grep -q 'RWE' && fail "needs an executable stack"
   needed=$("$readelf" -d "$plugin" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | tr '\n' ' ')
+  sanitized=0
+  case " $needed" in *" libasan.so"*) sanitized=1 ;; esac
   for lib in $needed; do
     case "$lib" in
     libc.so.*|libm.so.*|ld-linux*|libdl.so.*|libpthread.so.*) ;;
-    lib*san.so.*) ;;  # sanitizer builds only
+    # Sanitizer builds (never shipped) keep the shared runtimes.
+    lib*san.so.*|libstdc++.so.*|libgcc_s.so.*) [ "$sanitized" -eq 1 ] || fail "needs $lib" ;;
     *) fail "needs $lib" ;;
     esac
   done

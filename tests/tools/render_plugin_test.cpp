@@ -54,6 +54,14 @@ TEST_F(RenderPlugin, AuBinaryEqualsTheLinkedAuForm)
                            {"--as", "au", "--predelay", "100", "--tail", "0.3"});
     expectSameAsLinked(FENMOOR_AU_PLUGIN, testSignal(2, 44100, 0.1),
                        {"--au-values", "2.5,1,4,81.5,0.75,0.3", "--block", "77"});
+#elif defined(FENMOOR_AU_PLUGIN_WITHOUT_HOST)
+    // The library is there but this build has no host for it: a clear refusal.
+    writeSound(path("in.wav"), testSignal(2, 44100, 0.05));
+    const RunResult result = runRender(
+        {"--plugin", FENMOOR_AU_PLUGIN_WITHOUT_HOST, path("in.wav"), path("out.wav")});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.err.find("without the Audio Unit host"), std::string::npos) << result.err;
+    EXPECT_EQ(listing(), std::vector<std::string>{"in.wav"});
 #else
     GTEST_SKIP() << "no Audio Unit library in this build";
 #endif

@@ -168,12 +168,11 @@ OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
         if (!FindScope(scope)) return kAudioUnitErr_InvalidScope;
         size = sizeof(AudioUnitParameterID) * scopes_[scope].GetElement(0)->ParameterCount();
         return noErr;
-    case kAudioUnitProperty_ParameterInfo: {
-        AudioUnitParameterInfo info{};
-        if (OSStatus r = GetParameterInfo(scope, element, info)) return r;
+    case kAudioUnitProperty_ParameterInfo:
+        // The parameter is checked when the info is read (the element is its ID).
+        if (!FindScope(scope)) return kAudioUnitErr_InvalidScope;
         size = sizeof(AudioUnitParameterInfo);
         return noErr;
-    }
     case kAudioUnitProperty_ElementCount:
         if (!FindScope(scope)) return kAudioUnitErr_InvalidScope;
         size = sizeof(UInt32);
@@ -247,10 +246,12 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         return noErr;
     }
     case kAudioUnitProperty_ParameterInfo: {
-        AudioUnitParameterInfo info{};
-        if (OSStatus r = GetParameterInfo(scope, element, info)) return r;
+        // Filled in place: what the unit writes before refusing stays in the host's record.
+        AudioUnitParameterInfo info;
+        std::memcpy(&info, data, sizeof info);
+        const OSStatus r = GetParameterInfo(scope, element, info);
         writeValue(data, info);
-        return noErr;
+        return r;
     }
     case kAudioUnitProperty_ElementCount:
         writeValue(data, scopes_[scope].ElementCount());
@@ -435,7 +436,8 @@ OSStatus AUBase::SetParameter(AudioUnitParameterID id, AudioUnitScope scope,
     if (OSStatus r = CheckElement(scope, element)) return r;
     AUElement& target = *scopes_[scope].GetElement(element);
     if (!target.HasParameter(id)) return kAudioUnitErr_InvalidParameter;
-    if (!std::isfinite(value)) return kAudioUnitErr_InvalidParameterValue;
+    // Every value is kept as given, out of range or not a number included: the unit reads it
+    // as it is and makes it safe where it is used.
     target.SetParameter(id, value);
     return noErr;
 }

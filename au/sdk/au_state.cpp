@@ -3,7 +3,6 @@
 //
 // The parameter data is big-endian: for each element that has parameters, its scope, its element
 // number and its parameter count (UInt32 each), then (parameter ID, Float32 bits) per parameter.
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -119,7 +118,7 @@ OSStatus AUBase::RestoreState(CFPropertyListRef state)
                 const UInt32 bits = getBigEndian(at + 4);
                 float value;
                 std::memcpy(&value, &bits, sizeof value);
-                if (values && values->HasParameter(id) && std::isfinite(value))
+                if (values && values->HasParameter(id))
                     values->SetParameter(id, value);
             }
         }

@@ -1,0 +1,16 @@
+// The C library's rand and srand with the golden table's generator (state * 214013 + 2531011,
+// bits 16..30), defined by the test program and exported from it, so that the unit's kernels
+// draw their seeds here. Test programs only.
+#include <cstdint>
+
+namespace {
+uint32_t randState = 1;
+}
+
+extern "C" int rand(void)
+{
+    randState = randState * 214013u + 2531011u;
+    return static_cast<int>((randState >> 16) & 0x7fffu);
+}
+
+extern "C" void srand(unsigned seed) { randState = seed; }

@@ -128,6 +128,23 @@ TEST_F(RenderOutput, AutomaticTailEndsAfter100msBelowMinus100dB)
     EXPECT_TRUE(loud(output.frames() - quiet - 1));
 }
 
+TEST_F(RenderOutput, AutomaticTailWaitsForALateWetSignal)
+{
+    // At 8000 Hz every frame is a cycle: the default predelay (3907 cycles) alone is 0.49 s,
+    // and a fully wet mix is silent until then.
+    Sound click;
+    click.sampleRate = 8000;
+    click.channels = 1;
+    click.samples.assign(100, 0.0f);
+    click.samples[0] = 0.9f;
+    const Sound output = render(click, {"--mix", "1"});
+    size_t lastLoud = 0;
+    for (size_t f = 0; f < output.frames(); ++f)
+        if (std::fabs(output.samples[f]) >= 1e-5f) lastLoud = f;
+    EXPECT_GT(lastLoud, 8000u);
+    EXPECT_EQ(output.frames(), lastLoud + 1 + 800);
+}
+
 TEST_F(RenderOutput, IntegerOutputIsClippedAndCounted)
 {
     Sound input = testSignal(2, 44100, 0.2);

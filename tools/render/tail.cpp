@@ -57,8 +57,13 @@ uint64_t tailGuardFrames(bool vstForm, const float controls[6], double sampleRat
                            std::max({boundB1, boundB2, boundB3, boundB4}) +
                            std::max({boundC1, boundC2, boundC3, boundC4}) +
                            std::max({boundD1, boundD2, boundD3, boundD4});
-    // One cycle takes 1 / cycleStep frames.
-    return static_cast<uint64_t>(std::ceil(static_cast<double>(cycles) / settings.cycleStep));
+    // A cycle runs on the frame whose accumulated step passes the threshold, at most one per
+    // frame: one frame per cycle up to 48000 Hz, more above.
+    constexpr float cycleThreshold = 0.9999999f;
+    uint64_t framesPerCycle = 0;
+    for (float accum = 0.0f; accum <= cycleThreshold && framesPerCycle < 1000000; ++framesPerCycle)
+        accum = accum + settings.cycleStep;
+    return static_cast<uint64_t>(cycles) * framesPerCycle;
 }
 
 }  // namespace fenmoor::render

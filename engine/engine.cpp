@@ -6,10 +6,11 @@ namespace fenmoor {
 
 namespace {
 
-template <class Fused, int N, class Sample>
+template <class L, int N, class Sample>
 inline void runFrames(EngineState<N>& st, const BlockSettings& s, const Sample* const* in,
                       Sample* const* out, uint32_t frames, uint32_t stride)
 {
+    const frame::FrameValues f = frame::frameValues(s);
     const Sample* src[N];
     Sample* dst[N];
     for (int ch = 0; ch < N; ++ch) {
@@ -18,11 +19,10 @@ inline void runFrames(EngineState<N>& st, const BlockSettings& s, const Sample* 
     }
     for (uint32_t i = 0; i < frames; ++i) {
         // All inputs of a frame are read before any output is written (in-place buffers).
-        float x[N];
-        for (int ch = 0; ch < N; ++ch)
-            x[ch] = frame::guardInput(static_cast<float>(src[ch][0]), st.channel[ch].noiseState);
-        float y[N];
-        frame::run<Fused>(st, s, x, y);
+        alignas(8) float x[N];
+        for (int ch = 0; ch < N; ++ch) x[ch] = static_cast<float>(src[ch][0]);
+        alignas(8) float y[N];
+        frame::run<L>(st, s, f, x, y);
         for (int ch = 0; ch < N; ++ch) {
             dst[ch][0] = static_cast<Sample>(y[ch]);
             src[ch] += stride;
@@ -31,7 +31,8 @@ inline void runFrames(EngineState<N>& st, const BlockSettings& s, const Sample* 
     }
 }
 
-// The whole frame loop compiled with the fused instruction inlined.
+// The frame loop compiled with the fused instruction inlined: both channels of a stereo state
+// in one SSE register, a single channel in scalar form.
 template <int N, class Sample>
 __attribute__((target("fma"), flatten)) void runHardware(EngineState<N>& st,
                                                          const BlockSettings& s,
@@ -39,7 +40,13 @@ __attribute__((target("fma"), flatten)) void runHardware(EngineState<N>& st,
                                                          Sample* const* out, uint32_t frames,
                                                          uint32_t stride)
 {
-    runFrames<frame::HardwareFused>(st, s, in, out, frames, stride);
+#ifdef FENMOOR_HAVE_STEREO_LANES
+    if constexpr (N == 2) {
+        runFrames<frame::StereoLanes>(st, s, in, out, frames, stride);
+        return;
+    }
+#endif
+    runFrames<frame::PortableLanes<N, frame::HardwareFused>>(st, s, in, out, frames, stride);
 }
 
 template <class Fused, int N, class Sample>
@@ -47,7 +54,7 @@ __attribute__((flatten)) void runPortable(EngineState<N>& st, const BlockSetting
                                           const Sample* const* in, Sample* const* out,
                                           uint32_t frames, uint32_t stride)
 {
-    runFrames<Fused>(st, s, in, out, frames, stride);
+    runFrames<frame::PortableLanes<N, Fused>>(st, s, in, out, frames, stride);
 }
 
 template <int N, FusedForm Form, class Sample>

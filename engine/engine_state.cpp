@@ -1,31 +1,10 @@
 #include "engine_state.h"
 
+#include <initializer_list>
+
 namespace fenmoor {
 
-void EngineChannel::clearMatrix()
-{
-    delayA1.clear(); delayA2.clear(); delayA3.clear(); delayA4.clear();
-    delayB1.clear(); delayB2.clear(); delayB3.clear(); delayB4.clear();
-    delayC1.clear(); delayC2.clear(); delayC3.clear(); delayC4.clear();
-    delayD1.clear(); delayD2.clear(); delayD3.clear(); delayD4.clear();
-    feedback1 = feedback2 = feedback3 = feedback4 = 0.0f;
-    unsolidState1 = unsolidState2 = unsolidState3 = unsolidState4 = 0.0f;
-    unreflcState1 = unreflcState2 = unreflcState3 = unreflcState4 = 0.0f;
-}
-
 namespace {
-
-void clearRegisters(EngineChannel& c)
-{
-    c.diffuserOut1 = c.diffuserOut2 = c.diffuserOut3 = c.predelayOut = 0.0f;
-    c.feedback1 = c.feedback2 = c.feedback3 = c.feedback4 = 0.0f;
-    c.unsolidState1 = c.unsolidState2 = c.unsolidState3 = c.unsolidState4 = 0.0f;
-    c.unreflcState1 = c.unreflcState2 = c.unreflcState3 = c.unreflcState4 = 0.0f;
-    c.laneOut1 = c.laneOut2 = c.laneOut3 = c.laneOut4 = c.laneSum = 0.0f;
-    c.mixOut = c.distanceLead = 0.0f;
-    for (float& tap : c.distanceTaps) tap = 0.0f;
-    c.prevCycleOut = c.lastCycleOut = 0.0f;
-}
 
 // Seeds above 16385: 2^32 - r for the first nonzero draw r.
 uint32_t drawSeed(RandomDraw draw)
@@ -35,27 +14,49 @@ uint32_t drawSeed(RandomDraw draw)
     return seed;
 }
 
+template <int N>
+void zero(float (&values)[N])
+{
+    for (float& v : values) v = 0.0f;
+}
+
 }  // namespace
+
+template <int Channels>
+void EngineState<Channels>::clearMatrix(int c)
+{
+    delayA1.clearChannel(c); delayA2.clearChannel(c); delayA3.clearChannel(c); delayA4.clearChannel(c);
+    delayB1.clearChannel(c); delayB2.clearChannel(c); delayB3.clearChannel(c); delayB4.clearChannel(c);
+    delayC1.clearChannel(c); delayC2.clearChannel(c); delayC3.clearChannel(c); delayC4.clearChannel(c);
+    delayD1.clearChannel(c); delayD2.clearChannel(c); delayD3.clearChannel(c); delayD4.clearChannel(c);
+    for (float* r : {feedback1, feedback2, feedback3, feedback4, unsolidState1, unsolidState2,
+                     unsolidState3, unsolidState4, unreflcState1, unreflcState2, unreflcState3,
+                     unreflcState4})
+        r[c] = 0.0f;
+}
 
 template <int Channels>
 void EngineState<Channels>::reset(RandomDraw draw)
 {
-    for (EngineChannel& c : channel) {
-        c.clearMatrix();
-        c.diffuser1.clear();
-        c.diffuser2.clear();
-        c.diffuser3.clear();
-        c.predelayLine.clear();
-    }
-    posA1 = posA2 = posA3 = posA4 = 1;
-    posB1 = posB2 = posB3 = posB4 = 1;
-    posC1 = posC2 = posC3 = posC4 = 1;
-    posD1 = posD2 = posD3 = posD4 = 1;
-    posDiffuser1 = posDiffuser2 = posDiffuser3 = posPredelay = 1;
-    for (EngineChannel& c : channel) clearRegisters(c);
+    delayA1.clear(); delayA2.clear(); delayA3.clear(); delayA4.clear();
+    delayB1.clear(); delayB2.clear(); delayB3.clear(); delayB4.clear();
+    delayC1.clear(); delayC2.clear(); delayC3.clear(); delayC4.clear();
+    delayD1.clear(); delayD2.clear(); delayD3.clear(); delayD4.clear();
+    diffuser1.clear(); diffuser2.clear(); diffuser3.clear(); predelayLine.clear();
+
+    matrix = MatrixPositions{};
+    early = EarlyPositions{};
+
+    zero(diffuserOut2); zero(diffuserOut3); zero(predelayOut);
+    zero(feedback1); zero(feedback2); zero(feedback3); zero(feedback4);
+    zero(unsolidState1); zero(unsolidState2); zero(unsolidState3); zero(unsolidState4);
+    zero(unreflcState1); zero(unreflcState2); zero(unreflcState3); zero(unreflcState4);
+    zero(distanceLead); zero(prevCycleOut); zero(lastCycleOut);
+    for (auto& tap : distanceTaps) zero(tap);
     distanceHighWater = 0;
     cycleAccum = 0.0f;
-    for (EngineChannel& c : channel) c.noiseState = drawSeed(draw);
+
+    for (uint32_t& seed : noiseState) seed = drawSeed(draw);
 }
 
 template struct EngineState<1>;

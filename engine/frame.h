@@ -1,8 +1,8 @@
 // The per-sample frame: input guard, cycle clock, and on a cycle the early stage, the feedback
 // matrix and the output stage; on every frame the interpolation and the noise advance.
 //
-// Internal to the engine: included by engine.cpp only, instantiated once per fused-operation
-// implementation so that the hardware form runs with the fused instruction inlined.
+// Internal to the engine: written once over a lanes type (lanes.h) that does each operation for
+// every channel at once, and instantiated by engine.cpp per fused-operation implementation.
 #pragma once
 
 #include <cmath>
@@ -10,43 +10,22 @@
 
 #include "block_settings.h"
 #include "engine_state.h"
-#include "fused.h"
+#include "lanes.h"
 
 namespace fenmoor::frame {
 
 constexpr float cycleThreshold = 0.9999999f;  // a cycle when the accumulator exceeds this
 constexpr double nearSilence = 1.18e-23;      // inputs below this are replaced by noise
+// The smallest float whose double is at least 1.18e-23: |x| >= nearSilenceFloat exactly when
+// the widened |x| >= 1.18e-23.
+constexpr float nearSilenceFloat = 0x1.c87d8cp-77f;
 constexpr double noiseScale = 1.18e-17;       // noiseState * 1.18e-17 < 5.1e-8
 // Inputs beyond this magnitude are held at it: far above any audio level, low enough that
 // no stage of the network can overflow.
 constexpr float inputBound = 1.0e9f;
-// A matrix whose feedback leaves this bound (only possible at Damping below step 1, where
-// the matrix is not heard) is cleared before it can overflow.
+// A channel's matrix whose feedback leaves this bound (only possible below Damping step 1,
+// where the matrix is not heard) is cleared before it can overflow.
 constexpr float feedbackBound = 1.0e18f;
-constexpr uint32_t closeNoiseStates = 1u << 30;
-
-struct HardwareFused {
-    __attribute__((target("fma"))) static inline float apply(float x, float y,
-                                                                            float z)
-    {
-#if defined(__x86_64__) || defined(__i386__)
-        return __builtin_fmaf(x, y, z);
-#else
-        return std::fma(x, y, z);
-#endif
-    }
-};
-struct SoftwareFused {
-    static inline float apply(float x, float y, float z) { return fusedSoftware(x, y, z); }
-};
-struct DoubleFused {
-    static inline float apply(float x, float y, float z) { return fusedViaDouble(x, y, z); }
-};
-
-inline int32_t advance(int32_t pos, int32_t bound) { return pos + 1 > bound ? 0 : pos + 1; }
-
-// The read cell of a diffuser before its write: position + 1, wrapped by (bound + 1).
-inline int32_t nextRead(int32_t pos, int32_t bound) { return pos + 1 > bound ? pos - bound : pos + 1; }
 
 inline float guardInput(float x, uint32_t noise)
 {
@@ -57,202 +36,231 @@ inline float guardInput(float x, uint32_t noise)
     return static_cast<float>(static_cast<double>(noise) * noiseScale);
 }
 
-inline uint32_t xorshift(uint32_t s)
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
-}
 
-// The positions one cycle on, shared by every channel of the state.
-struct Positions {
-    int32_t a1, a2, a3, a4, b1, b2, b3, b4, c1, c2, c3, c4, d1, d2, d3, d4;
+// Block values the frame uses in the form it uses them, derived once per block. The two
+// complements are the same single-precision subtractions the frame would do each cycle.
+struct FrameValues {
+    bool wetFromEarly;  // dampingValue below 1: the matrix is not heard
+    bool unsolidAny, unsolid1, unsolid2, unsolid3;  // lane 4 is treated whenever any is
+    bool unreflcAny, unreflc2, unreflc3, unreflc4;  // lane 1 is treated whenever any is
+    float dryAmount;     // 1 - wetAmount
+    float directAmount;  // 1 - distanceFrac
+    alignas(16) int32_t earlyBounds[4];  // diffusers 1 to 3, predelay
 };
 
-template <int N>
-inline Positions advancedMatrix(const EngineState<N>& st)
+inline FrameValues frameValues(const BlockSettings& s)
 {
-    return {advance(st.posA1, boundA1), advance(st.posA2, boundA2), advance(st.posA3, boundA3),
-            advance(st.posA4, boundA4), advance(st.posB1, boundB1), advance(st.posB2, boundB2),
-            advance(st.posB3, boundB3), advance(st.posB4, boundB4), advance(st.posC1, boundC1),
-            advance(st.posC2, boundC2), advance(st.posC3, boundC3), advance(st.posC4, boundC4),
-            advance(st.posD1, boundD1), advance(st.posD2, boundD2), advance(st.posD3, boundD3),
-            advance(st.posD4, boundD4)};
+    FrameValues f;
+    f.wetFromEarly = s.dampingValue < 1.0f;
+    f.unsolidAny = s.unsolidStep >= 0 && s.unsolidStep <= 3;
+    f.unsolid1 = f.unsolidAny && s.unsolidStep <= 0;
+    f.unsolid2 = f.unsolidAny && s.unsolidStep <= 1;
+    f.unsolid3 = f.unsolidAny && s.unsolidStep <= 2;
+    f.unreflcAny = s.unreflcStep >= 0 && s.unreflcStep <= 3;
+    f.unreflc4 = f.unreflcAny && s.unreflcStep <= 0;
+    f.unreflc3 = f.unreflcAny && s.unreflcStep <= 1;
+    f.unreflc2 = f.unreflcAny && s.unreflcStep <= 2;
+    f.dryAmount = 1.0f - s.wetAmount;
+    f.directAmount = 1.0f - s.distanceFrac;
+    f.earlyBounds[0] = s.diffuserLength1;
+    f.earlyBounds[1] = s.diffuserLength2;
+    f.earlyBounds[2] = s.diffuserLength3;
+    f.earlyBounds[3] = s.predelayLength;
+    return f;
 }
 
-template <int N>
-inline void storeMatrix(EngineState<N>& st, const Positions& p)
+// The four lane values between two stages, and their negated sum.
+template <class L>
+struct LaneValues {
+    typename L::V l1, l2, l3, l4, sum;
+};
+
+template <class L>
+inline typename L::V negatedSum(typename L::V l1, typename L::V l2, typename L::V l3,
+                                typename L::V l4)
 {
-    st.posA1 = p.a1; st.posA2 = p.a2; st.posA3 = p.a3; st.posA4 = p.a4;
-    st.posB1 = p.b1; st.posB2 = p.b2; st.posB3 = p.b3; st.posB4 = p.b4;
-    st.posC1 = p.c1; st.posC2 = p.c2; st.posC3 = p.c3; st.posC4 = p.c4;
-    st.posD1 = p.d1; st.posD2 = p.d2; st.posD3 = p.d3; st.posD4 = p.d4;
+    return L::neg(L::add(L::add(L::add(l1, l2), l3), l4));
 }
 
-// One mix between stages: each lane written as 2 * lane + laneSum, fused, at the write
-// positions; then the four reads at the advanced positions and their negated sum.
-template <class Fused, class M1, class M2, class M3, class M4>
-inline void mixStage(EngineChannel& c, M1& m1, M2& m2, M3& m3, M4& m4, int32_t w1, int32_t w2,
-                     int32_t w3, int32_t w4, int32_t r1, int32_t r2, int32_t r3, int32_t r4)
+// Stage k of the matrix: each lane's memory gives up its oldest value (written `bound` cycles
+// ago) and takes in[lane] in its place.
+template <class L, class M1, class M2, class M3, class M4>
+inline LaneValues<L> stage(M1& m1, M2& m2, M3& m3, M4& m4, int32_t p1, int32_t p2, int32_t p3,
+                           int32_t p4, typename L::V in1, typename L::V in2, typename L::V in3,
+                           typename L::V in4)
 {
-    m1.cell[w1] = Fused::apply(2.0f, c.laneOut1, c.laneSum);
-    m2.cell[w2] = Fused::apply(2.0f, c.laneOut2, c.laneSum);
-    m3.cell[w3] = Fused::apply(2.0f, c.laneOut3, c.laneSum);
-    m4.cell[w4] = Fused::apply(2.0f, c.laneOut4, c.laneSum);
-    c.laneOut1 = m1.cell[r1];
-    c.laneOut2 = m2.cell[r2];
-    c.laneOut3 = m3.cell[r3];
-    c.laneOut4 = m4.cell[r4];
-    c.laneSum = -(((c.laneOut1 + c.laneOut2) + c.laneOut3) + c.laneOut4);
+    LaneValues<L> out;
+    out.l1 = L::load(m1.cell[p1]);
+    out.l2 = L::load(m2.cell[p2]);
+    out.l3 = L::load(m3.cell[p3]);
+    out.l4 = L::load(m4.cell[p4]);
+    L::store(m1.cell[p1], in1);
+    L::store(m2.cell[p2], in2);
+    L::store(m3.cell[p3], in3);
+    L::store(m4.cell[p4], in4);
+    out.sum = negatedSum<L>(out.l1, out.l2, out.l3, out.l4);
+    return out;
 }
 
-inline void unsolid(float& feedback, float& state)
+// The mix between stages: 2 * lane + laneSum, fused.
+template <class L>
+inline typename L::V mixed(typename L::V lane, typename L::V sum)
 {
-    const float a = state * 0.25f;
-    feedback = feedback - a * 0.125f;
-    state = a + feedback;
+    return L::fused(L::splat(2.0f), lane, sum);
 }
 
-inline void unreflc(float& feedback, float& state)
+template <class L, class M1, class M2, class M3, class M4>
+inline LaneValues<L> mixStage(const LaneValues<L>& in, M1& m1, M2& m2, M3& m3, M4& m4, int32_t p1,
+                              int32_t p2, int32_t p3, int32_t p4)
 {
-    feedback = (feedback + state) * 0.5f;
-    state = feedback;
+    return stage<L>(m1, m2, m3, m4, p1, p2, p3, p4, mixed<L>(in.l1, in.sum), mixed<L>(in.l2, in.sum),
+                    mixed<L>(in.l3, in.sum), mixed<L>(in.l4, in.sum));
 }
 
-template <class Fused, int N>
-inline void matrixStep(EngineState<N>& st, EngineChannel& c, const BlockSettings& s,
-                       const Positions& n)
+template <class L>
+inline void unsolid(typename L::V& feedback, float* state)
 {
-    const float in = c.diffuserOut1;
-    c.delayA1.cell[st.posA1] = Fused::apply(c.feedback1, s.feedbackGain, in);
-    c.delayA2.cell[st.posA2] = Fused::apply(c.feedback2, s.feedbackGain, in);
-    c.delayA3.cell[st.posA3] = Fused::apply(c.feedback3, s.feedbackGain, in);
-    c.delayA4.cell[st.posA4] = Fused::apply(c.feedback4, s.feedbackGain, in);
-    c.laneOut1 = c.delayA1.cell[n.a1];
-    c.laneOut2 = c.delayA2.cell[n.a2];
-    c.laneOut3 = c.delayA3.cell[n.a3];
-    c.laneOut4 = c.delayA4.cell[n.a4];
-    c.laneSum = -(((c.laneOut1 + c.laneOut2) + c.laneOut3) + c.laneOut4);
+    const typename L::V a = L::mul(L::load(state), L::splat(0.25f));
+    feedback = L::sub(feedback, L::mul(a, L::splat(0.125f)));
+    L::store(state, L::add(a, feedback));
+}
 
-    mixStage<Fused>(c, c.delayB1, c.delayB2, c.delayB3, c.delayB4, st.posB1, st.posB2, st.posB3,
-                    st.posB4, n.b1, n.b2, n.b3, n.b4);
-    mixStage<Fused>(c, c.delayC1, c.delayC2, c.delayC3, c.delayC4, st.posC1, st.posC2, st.posC3,
-                    st.posC4, n.c1, n.c2, n.c3, n.c4);
-    mixStage<Fused>(c, c.delayD1, c.delayD2, c.delayD3, c.delayD4, st.posD1, st.posD2, st.posD3,
-                    st.posD4, n.d1, n.d2, n.d3, n.d4);
+template <class L>
+inline void unreflc(typename L::V& feedback, float* state)
+{
+    feedback = L::mul(L::add(feedback, L::load(state)), L::splat(0.5f));
+    L::store(state, feedback);
+}
 
-    c.feedback1 = Fused::apply(2.0f, c.laneOut1, c.laneSum);
-    c.feedback2 = Fused::apply(2.0f, c.laneOut2, c.laneSum);
-    c.feedback3 = Fused::apply(2.0f, c.laneOut3, c.laneSum);
-    c.feedback4 = Fused::apply(2.0f, c.laneOut4, c.laneSum);
+// The matrix step for every channel: stages A to D at positions p, feedback, lane filters.
+// `early` is the early stage's output; the result holds the four values read from stage D.
+template <class L, int N>
+inline LaneValues<L> matrixStep(EngineState<N>& st, const BlockSettings& s, const FrameValues& f,
+                                const MatrixPositions& p, typename L::V early)
+{
+    using V = typename L::V;
+    const V gain = L::splat(s.feedbackGain);
+    const LaneValues<L> a = stage<L>(st.delayA1, st.delayA2, st.delayA3, st.delayA4, p.posA1, p.posA2,
+                                     p.posA3, p.posA4, L::fused(L::load(st.feedback1), gain, early),
+                                     L::fused(L::load(st.feedback2), gain, early),
+                                     L::fused(L::load(st.feedback3), gain, early),
+                                     L::fused(L::load(st.feedback4), gain, early));
+    const LaneValues<L> b =
+        mixStage<L>(a, st.delayB1, st.delayB2, st.delayB3, st.delayB4, p.posB1, p.posB2, p.posB3, p.posB4);
+    const LaneValues<L> c =
+        mixStage<L>(b, st.delayC1, st.delayC2, st.delayC3, st.delayC4, p.posC1, p.posC2, p.posC3, p.posC4);
+    const LaneValues<L> d =
+        mixStage<L>(c, st.delayD1, st.delayD2, st.delayD3, st.delayD4, p.posD1, p.posD2, p.posD3, p.posD4);
 
-    // UnSolid treats lanes unsolidStep+1..4, UnReflc lanes 1..4-unreflcStep; steps outside
-    // 0..3 treat none.
-    const int32_t us = s.unsolidStep;
-    if (us >= 0 && us <= 3) {
-        if (us <= 0) unsolid(c.feedback1, c.unsolidState1);
-        if (us <= 1) unsolid(c.feedback2, c.unsolidState2);
-        if (us <= 2) unsolid(c.feedback3, c.unsolidState3);
-        unsolid(c.feedback4, c.unsolidState4);
+    V fb1 = mixed<L>(d.l1, d.sum);
+    V fb2 = mixed<L>(d.l2, d.sum);
+    V fb3 = mixed<L>(d.l3, d.sum);
+    V fb4 = mixed<L>(d.l4, d.sum);
+
+    // UnSolid treats the last lanes, UnReflc the first; a lane passes UnSolid first.
+    if (f.unsolidAny) {
+        if (f.unsolid1) unsolid<L>(fb1, st.unsolidState1);
+        if (f.unsolid2) unsolid<L>(fb2, st.unsolidState2);
+        if (f.unsolid3) unsolid<L>(fb3, st.unsolidState3);
+        unsolid<L>(fb4, st.unsolidState4);
     }
-    const int32_t ur = s.unreflcStep;
-    if (ur >= 0 && ur <= 3) {
-        if (ur <= 0) unreflc(c.feedback4, c.unreflcState4);
-        if (ur <= 1) unreflc(c.feedback3, c.unreflcState3);
-        if (ur <= 2) unreflc(c.feedback2, c.unreflcState2);
-        unreflc(c.feedback1, c.unreflcState1);
+    if (f.unreflcAny) {
+        if (f.unreflc4) unreflc<L>(fb4, st.unreflcState4);
+        if (f.unreflc3) unreflc<L>(fb3, st.unreflcState3);
+        if (f.unreflc2) unreflc<L>(fb2, st.unreflcState2);
+        unreflc<L>(fb1, st.unreflcState1);
     }
+    L::store(st.feedback1, fb1);
+    L::store(st.feedback2, fb2);
+    L::store(st.feedback3, fb3);
+    L::store(st.feedback4, fb4);
 
-    const bool bounded = (std::fabs(c.feedback1) <= feedbackBound) &
-                         (std::fabs(c.feedback2) <= feedbackBound) &
-                         (std::fabs(c.feedback3) <= feedbackBound) &
-                         (std::fabs(c.feedback4) <= feedbackBound);
-    if (__builtin_expect(!bounded, 0)) c.clearMatrix();
+    // The bound is checked once per pass of the shortest memory (every 40 cycles): a pass of
+    // the loop takes hundreds of cycles, so the content cannot grow far between two checks.
+    if (p.posA2 == 0) {
+        const unsigned runaway = L::beyond(fb1, fb2, fb3, fb4, feedbackBound);
+        if (__builtin_expect(runaway != 0, 0))
+            for (int ch = 0; ch < N; ++ch)
+                if (runaway & (1u << ch)) st.clearMatrix(ch);
+    }
+    return d;
 }
 
-}  // namespace fenmoor::frame
-
-namespace fenmoor::frame {
-
-// Early stage, output stage and interpolation of one frame, for every channel of the state.
-// x holds the guarded inputs; y receives the outputs.
-template <class Fused, int N>
-inline void run(EngineState<N>& st, const BlockSettings& s, const float (&x)[N], float (&y)[N])
+// The input guard for every channel: a sample below 1.18e-23 in magnitude (zero included), NaN
+// or infinite is replaced by the channel's noise value; one beyond the input bound is held at it.
+template <class L, int N>
+inline typename L::V guarded(const EngineState<N>& st, const float (&x)[N])
 {
+    typename L::V v = L::load(x);
+    if (__builtin_expect(L::allWithin(v, nearSilenceFloat, inputBound), 1)) return v;
+    if (L::replaceQuiet(v, st.noiseState, nearSilenceFloat, inputBound, noiseScale)) return v;
+    alignas(8) float safe[N];
+    for (int ch = 0; ch < N; ++ch) safe[ch] = guardInput(x[ch], st.noiseState[ch]);
+    return L::load(safe);
+}
+
+// One frame for every channel of the state. x holds the inputs, y receives the outputs.
+template <class L, int N>
+inline void run(EngineState<N>& st, const BlockSettings& s, const FrameValues& f,
+                const float (&x)[N], float (&y)[N])
+{
+    using V = typename L::V;
     st.cycleAccum = st.cycleAccum + s.cycleStep;
     if (st.cycleAccum > cycleThreshold) {
-        // Early stage: predelay, then diffusers 3, 2 and 1, each hop one cycle.
-        const int32_t r1 = nextRead(st.posDiffuser1, s.diffuserLength1);
-        const int32_t r2 = nextRead(st.posDiffuser2, s.diffuserLength2);
-        const int32_t r3 = nextRead(st.posDiffuser3, s.diffuserLength3);
-        const int32_t n1 = advance(st.posDiffuser1, s.diffuserLength1);
-        const int32_t n2 = advance(st.posDiffuser2, s.diffuserLength2);
-        const int32_t n3 = advance(st.posDiffuser3, s.diffuserLength3);
-        const int32_t np = advance(st.posPredelay, s.predelayLength);
-        for (int ch = 0; ch < N; ++ch) {
-            EngineChannel& c = st.channel[ch];
-            const float d1 = c.diffuserOut2 - 0.5f * c.diffuser1.cell[r1];
-            const float d2 = c.diffuserOut3 - 0.5f * c.diffuser2.cell[r2];
-            const float d3 = c.predelayOut - 0.5f * c.diffuser3.cell[r3];
-            c.diffuser1.cell[st.posDiffuser1] = d1;
-            c.diffuser2.cell[st.posDiffuser2] = d2;
-            c.diffuser3.cell[st.posDiffuser3] = d3;
-            c.predelayLine.cell[st.posPredelay] = x[ch];
-            c.diffuserOut1 = Fused::apply(0.5f, d1, c.diffuser1.cell[n1]);
-            c.diffuserOut2 = Fused::apply(0.5f, d2, c.diffuser2.cell[n2]);
-            c.diffuserOut3 = Fused::apply(0.5f, d3, c.diffuser3.cell[n3]);
-            c.predelayOut = c.predelayLine.cell[np];
-            if (s.bypassEarly) c.diffuserOut1 = x[ch];
-        }
-        st.posDiffuser1 = n1;
-        st.posDiffuser2 = n2;
-        st.posDiffuser3 = n3;
-        st.posPredelay = np;
+        const V dry = guarded<L>(st, x);
+        const V half = L::splat(0.5f);
 
-        const Positions next = advancedMatrix(st);
-        for (int ch = 0; ch < N; ++ch) matrixStep<Fused>(st, st.channel[ch], s, next);
-        storeMatrix(st, next);
+        // Early stage: predelay, then diffusers 3, 2 and 1, each hop one cycle.
+        const EarlyStep e = L::earlyStep(st.early, f.earlyBounds);
+        const EarlyPositions& w = st.early;
+        const V d1 = L::sub(L::load(st.diffuserOut2), L::mul(half, L::load(st.diffuser1.cell[e.read.posDiffuser1])));
+        const V d2 = L::sub(L::load(st.diffuserOut3), L::mul(half, L::load(st.diffuser2.cell[e.read.posDiffuser2])));
+        const V d3 = L::sub(L::load(st.predelayOut), L::mul(half, L::load(st.diffuser3.cell[e.read.posDiffuser3])));
+        L::store(st.diffuser1.cell[w.posDiffuser1], d1);
+        L::store(st.diffuser2.cell[w.posDiffuser2], d2);
+        L::store(st.diffuser3.cell[w.posDiffuser3], d3);
+        L::store(st.predelayLine.cell[w.posPredelay], dry);
+        st.early = e.next;
+        const V early = s.bypassEarly ? dry : L::fused(half, d1, L::load(st.diffuser1.cell[e.next.posDiffuser1]));
+        L::store(st.diffuserOut2, L::fused(half, d2, L::load(st.diffuser2.cell[e.next.posDiffuser2])));
+        L::store(st.diffuserOut3, L::fused(half, d3, L::load(st.diffuser3.cell[e.next.posDiffuser3])));
+        L::store(st.predelayOut, L::load(st.predelayLine.cell[e.next.posPredelay]));
+
+        const MatrixPositions p = st.matrix;
+        st.matrix = L::advanced(p);
+        const LaneValues<L> d = matrixStep<L>(st, s, f, p, early);
 
         // Output stage: wet signal, mix, distance smoother, newest cycle result.
+        const V wet = f.wetFromEarly ? early
+                                     : L::mul(L::add(L::add(L::add(d.l1, d.l2), d.l3), d.l4), L::splat(0.0625f));
+        const V mix = L::add(L::mul(wet, L::splat(s.wetAmount)), L::mul(L::splat(f.dryAmount), dry));
+        const V lead = L::mul(L::add(mix, L::load(st.distanceLead)), half);
+        L::store(st.distanceLead, lead);
+        V u = L::add(L::mul(L::splat(f.directAmount), mix), L::mul(lead, L::splat(s.distanceFrac)));
+
         const int32_t mark = st.distanceHighWater;
         const int32_t count = s.distanceCount;
-        const bool prime = count > mark && mark <= distanceStages;
-        for (int ch = 0; ch < N; ++ch) {
-            EngineChannel& c = st.channel[ch];
-            const float wet = s.dampingValue < 1.0f
-                                  ? c.diffuserOut1
-                                  : (((c.laneOut1 + c.laneOut2) + c.laneOut3) + c.laneOut4) * 0.0625f;
-            c.mixOut = wet * s.wetAmount + (1.0f - s.wetAmount) * x[ch];
-            c.distanceLead = (c.mixOut + c.distanceLead) * 0.5f;
-            float u = (1.0f - s.distanceFrac) * c.mixOut + c.distanceLead * s.distanceFrac;
-            if (prime)
-                for (int i = mark; i < distanceStages; ++i) c.distanceTaps[i] = u;
-            if (count >= 1 && count <= distanceStages) {
-                for (int i = count - 1; i >= 0; --i) {
-                    u = (u + c.distanceTaps[i]) * 0.5f;
-                    c.distanceTaps[i] = u;
-                }
-            }
-            c.prevCycleOut = c.lastCycleOut;
-            c.lastCycleOut = u;
+        if (count > mark && mark <= distanceStages) {
+            // Every channel primes from the same mark.
+            for (int i = mark; i < distanceStages; ++i) L::store(st.distanceTaps[i], u);
+            st.distanceHighWater = count;
         }
-        if (prime) st.distanceHighWater = count;
+        if (count >= 1 && count <= distanceStages) {
+#pragma GCC unroll 4
+            for (int i = count - 1; i >= 0; --i) {
+                u = L::mul(L::add(u, L::load(st.distanceTaps[i])), half);
+                L::store(st.distanceTaps[i], u);
+            }
+        }
+        L::store(st.prevCycleOut, L::load(st.lastCycleOut));
+        L::store(st.lastCycleOut, u);
         st.cycleAccum = 0.0f;
     }
-    for (int ch = 0; ch < N; ++ch) {
-        const EngineChannel& c = st.channel[ch];
-        y[ch] = c.prevCycleOut + (c.lastCycleOut - c.prevCycleOut) * st.cycleAccum;
-    }
+    const V prev = L::load(st.prevCycleOut);
+    L::store(y, L::add(prev, L::mul(L::sub(L::load(st.lastCycleOut), prev), L::splat(st.cycleAccum))));
 
     // Noise advance; in stereo the right state steps once more when the two are close.
-    for (int ch = 0; ch < N; ++ch) st.channel[ch].noiseState = xorshift(st.channel[ch].noiseState);
-    if constexpr (N == 2) {
-        const uint32_t left = st.channel[0].noiseState;
-        const uint32_t right = st.channel[1].noiseState;
-        if (left - right < closeNoiseStates || right - left < closeNoiseStates)
-            st.channel[1].noiseState = xorshift(right);
-    }
+    L::advanceNoise(st.noiseState);
 }
 
 }  // namespace fenmoor::frame

@@ -16,8 +16,6 @@ using testing::runStereo;
 using testing::vstDefaults;
 using testing::vstSettings;
 
-float replacement(uint32_t noiseState) { return static_cast<float>(static_cast<double>(noiseState) * 1.18e-17); }
-
 TEST(Frame, FramesPerCycle)
 {
     const struct {
@@ -43,33 +41,48 @@ TEST(Frame, FramesPerCycle)
     }
 }
 
-// At 48000 Hz with Dry/Wet 0 and Distnce 0 the output is the input one frame late, zeros
-// replaced by the previous frame's noise value.
+// At 48000 Hz with Dry/Wet 0 and Distnce 0 the output is the guarded input one frame late:
+// samples below 1.18e-23 (zero included) become the previous frame's noise value. Values on
+// both sides of the threshold and of the input bound, on either fused path.
 TEST(Frame, DryPathIsOneFrameLateAt48k)
 {
     const float controls[6] = {0.65f, 0.75f, 0.75f, 0.54f, 0.0f, 0.0f};
-    auto e = freshEngine<StereoEngine>();
+    const float t = frame::nearSilenceFloat;
+    EXPECT_GE(static_cast<double>(t), 1.18e-23);
+    EXPECT_LT(static_cast<double>(std::nextafter(t, 0.0f)), 1.18e-23);
     std::vector<float> l = noise(64, 3), r = noise(64, 5);
     for (int i = 10; i < 20; ++i) l[i] = r[i] = 0.0f;
-    const std::vector<float> inL = l, inR = r;
-    std::vector<uint32_t> seeds;
-    for (int i = 0; i < 64; ++i) {
-        seeds.push_back(e->state().channel[0].noiseState);
-        const float* in[2] = {&l[i], &r[i]};
-        float* out[2] = {&l[i], &r[i]};
-        e->process(vstSettings(controls), in, out, 1);
+    const float edges[] = {t, std::nextafter(t, 0.0f), -t, -std::nextafter(t, 0.0f), 1.0e-30f,
+                           1.0e9f, -1.0e9f, std::nextafter(1.0e9f, 2.0e9f), -3.0e38f, 1.0e6f};
+    for (int k = 0; k < 10; ++k) {
+        l[30 + k] = edges[k];
+        r[40 + k] = edges[k];
     }
-    EXPECT_EQ(l[0], 0.0f);
-    for (int i = 1; i < 64; ++i) {
-        SCOPED_TRACE(i);
-        const float expected = inL[i - 1] == 0.0f ? replacement(seeds[i - 1]) : inL[i - 1];
-        EXPECT_EQ(l[i], expected);
-        if (inR[i - 1] != 0.0f) {
-            EXPECT_EQ(r[i], inR[i - 1]);
+    for (FusedPath path : {FusedPath::Hardware, FusedPath::Software}) {
+        auto e = freshEngine<StereoEngine>();
+        e->setFusedPath(path);
+        std::vector<float> ol = l, orr = r;
+        std::vector<uint32_t> seedsL, seedsR;
+        for (int i = 0; i < 64; ++i) {
+            seedsL.push_back(e->state().noiseState[0]);
+            seedsR.push_back(e->state().noiseState[1]);
+            const float* in[2] = {&ol[i], &orr[i]};
+            float* out[2] = {&ol[i], &orr[i]};
+            e->process(vstSettings(controls), in, out, 1);
         }
+        EXPECT_EQ(ol[0], 0.0f);
+        for (int i = 1; i < 64; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(ol[i], frame::guardInput(l[i - 1], seedsL[i - 1]));
+            EXPECT_EQ(orr[i], frame::guardInput(r[i - 1], seedsR[i - 1]));
+        }
+        EXPECT_GT(ol[11], 0.0f);
+        EXPECT_LT(ol[11], 5.1e-8f);
+        EXPECT_EQ(ol[31], t);
+        EXPECT_NE(ol[32], std::nextafter(t, 0.0f));
+        EXPECT_EQ(ol[38], 1.0e9f);  // just beyond the bound: held at it
+        EXPECT_EQ(ol[39], -1.0e9f);
     }
-    EXPECT_GT(l[11], 0.0f);
-    EXPECT_LT(l[11], 5.1e-8f);
 }
 
 TEST(Frame, InterpolatesHalfwayAt96k)
@@ -98,25 +111,25 @@ TEST(Frame, NoiseStatesAdvanceByXorshift)
     EXPECT_EQ(frame::xorshift(1u), 270369u);
     EXPECT_EQ(frame::xorshift(2u), 540738u);
     auto e = freshEngine<StereoEngine>();
-    e->state().channel[0].noiseState = 1;
-    e->state().channel[1].noiseState = 2;
+    e->state().noiseState[0] = 1;
+    e->state().noiseState[1] = 2;
     float l = 0.5f, r = 0.5f;
     const float* in[2] = {&l, &r};
     float* out[2] = {&l, &r};
     e->process(vstSettings(vstDefaults), in, out, 1);
-    EXPECT_EQ(e->state().channel[0].noiseState, 270369u);
-    EXPECT_EQ(e->state().channel[1].noiseState, 134253570u);
+    EXPECT_EQ(e->state().noiseState[0], 270369u);
+    EXPECT_EQ(e->state().noiseState[1], 134253570u);
 
     // One kernel: one step per frame, nothing more.
     auto m = freshEngine<MonoEngine>();
-    m->state().channel[0].noiseState = 1;
+    m->state().noiseState[0] = 1;
     const float* src = &l;
     float* dst = &l;
     const BlockSettings s = auBlockSettings(testing::auDefaults, 48000.0);
     m->process(s, &src, &dst, 0);
-    EXPECT_EQ(m->state().channel[0].noiseState, 1u);
+    EXPECT_EQ(m->state().noiseState[0], 1u);
     m->process(s, &src, &dst, 1);
-    EXPECT_EQ(m->state().channel[0].noiseState, 270369u);
+    EXPECT_EQ(m->state().noiseState[0], 270369u);
 }
 
 TEST(Frame, ResetSeedsFromTheDraws)
@@ -126,30 +139,30 @@ TEST(Frame, ResetSeedsFromTheDraws)
     next = 0;
     auto e = std::make_unique<StereoEngine>();
     e->reset([] { return draws[next++]; });
-    EXPECT_EQ(e->state().channel[0].noiseState, 4294967289u);  // zeros redrawn
-    EXPECT_EQ(e->state().channel[1].noiseState, 4294934529u);
-    EXPECT_EQ(e->state().posPredelay, 1);
-    EXPECT_EQ(e->state().posA1, 1);
+    EXPECT_EQ(e->state().noiseState[0], 4294967289u);  // zeros redrawn
+    EXPECT_EQ(e->state().noiseState[1], 4294934529u);
+    EXPECT_EQ(e->state().early.posPredelay, 1);
+    EXPECT_EQ(e->state().matrix.posA1, 1);
 }
 
 // An impulse entering the matrix in the first cycle after a reset is first read from stage A
 // after 40, 71, 74 and 1317 cycles and from stage D after 579, 2105, 2113 and 2126 cycles.
 TEST(Frame, MatrixArrivalTimes)
 {
+    using Lanes = frame::PortableLanes<1, frame::SoftwareFused>;
     auto e = freshEngine<Engine<1, FusedForm::Single>>();
     EngineState<1>& st = e->state();
     BlockSettings s = auBlockSettings(testing::auDefaults, 48000.0);
     s.unsolidStep = s.unreflcStep = 4;
     int firstA[4] = {-1, -1, -1, -1}, firstD[4] = {-1, -1, -1, -1};
     for (int cycle = 0; cycle < 2200; ++cycle) {
-        EngineChannel& c = st.channel[0];
-        c.diffuserOut1 = cycle == 0 ? 1.0f : 0.0f;
-        const frame::Positions n = frame::advancedMatrix(st);
-        const float aReads[4] = {c.delayA1.cell[n.a1], c.delayA2.cell[n.a2], c.delayA3.cell[n.a3],
-                                 c.delayA4.cell[n.a4]};
-        frame::matrixStep<frame::SoftwareFused>(st, c, s, n);
-        frame::storeMatrix(st, n);
-        const float dReads[4] = {c.laneOut1, c.laneOut2, c.laneOut3, c.laneOut4};
+        const MatrixPositions p = st.matrix;
+        const float aReads[4] = {st.delayA1.cell[p.posA1][0], st.delayA2.cell[p.posA2][0],
+                                 st.delayA3.cell[p.posA3][0], st.delayA4.cell[p.posA4][0]};
+        st.matrix = frame::advancedScalar(p);
+        const auto d = frame::matrixStep<Lanes>(st, s, frame::frameValues(s), p,
+                                                Lanes::V{{cycle == 0 ? 1.0f : 0.0f}});
+        const float dReads[4] = {d.l1.v[0], d.l2.v[0], d.l3.v[0], d.l4.v[0]};
         for (int k = 0; k < 4; ++k) {
             // Reads in cycle `cycle` (0-based) return what was written `bound` cycles before.
             if (firstA[k] < 0 && aReads[k] != 0.0f) firstA[k] = cycle;
@@ -173,12 +186,12 @@ TEST(Frame, FirstCycleWritesCellOne)
     const float* in[2] = {&l, &r};
     float* out[2] = {&l, &r};
     e->process(vstSettings(vstDefaults), in, out, 1);
-    const EngineChannel& c = e->state().channel[0];
-    EXPECT_EQ(c.predelayLine.cell[1], 0.75f);
-    EXPECT_EQ(c.predelayLine.cell[0], 0.0f);
-    EXPECT_EQ(e->state().channel[1].predelayLine.cell[1], -0.25f);
-    EXPECT_EQ(e->state().posPredelay, 2);
-    EXPECT_EQ(e->state().posA2, 2);
+    const EngineState<2>& st = e->state();
+    EXPECT_EQ(st.predelayLine.cell[1][0], 0.75f);
+    EXPECT_EQ(st.predelayLine.cell[0][0], 0.0f);
+    EXPECT_EQ(st.predelayLine.cell[1][1], -0.25f);
+    EXPECT_EQ(st.early.posPredelay, 2);
+    EXPECT_EQ(st.matrix.posA2, 2);
 }
 
 TEST(Frame, DistancePrimingFromTheHighWaterMark)
@@ -195,9 +208,9 @@ TEST(Frame, DistancePrimingFromTheHighWaterMark)
     runStereo(*e, vstSettings(c), l2, r2, {1});
     EXPECT_EQ(e->state().distanceHighWater, 52);
     // Every cell holds u, so the pass through the chain leaves u unchanged.
-    const EngineChannel& left = e->state().channel[0];
-    EXPECT_EQ(left.lastCycleOut, left.distanceTaps[0]);
-    for (int i = 1; i < 52; ++i) EXPECT_EQ(left.distanceTaps[i], left.distanceTaps[0]) << i;
+    const EngineState<2>& st = e->state();
+    EXPECT_EQ(st.lastCycleOut[0], st.distanceTaps[0][0]);
+    for (int i = 1; i < 52; ++i) EXPECT_EQ(st.distanceTaps[i][0], st.distanceTaps[0][0]) << i;
 
     // From a fresh reset: count 5 primes cells 0..51; a later rise to 9 primes 5..51 only.
     auto f = freshEngine<StereoEngine>();
@@ -206,20 +219,20 @@ TEST(Frame, DistancePrimingFromTheHighWaterMark)
     std::vector<float> a = noise(1, 5), b = noise(1, 6);
     runStereo(*f, vstSettings(c), a, b, {1});
     EXPECT_EQ(f->state().distanceHighWater, 5);
-    const float cell10 = f->state().channel[0].distanceTaps[10];
-    const float cell3 = f->state().channel[0].distanceTaps[3];
+    const float cell10 = f->state().distanceTaps[10][0];
+    const float cell3 = f->state().distanceTaps[3][0];
     EXPECT_NE(cell10, 0.0f);
     c[5] = std::sqrt(9.5f) / 7.28f;
     ASSERT_EQ(vstSettings(c).distanceCount, 9);
     std::vector<float> a2 = noise(1, 7), b2 = noise(1, 8);
     runStereo(*f, vstSettings(c), a2, b2, {1});
     EXPECT_EQ(f->state().distanceHighWater, 9);
-    const EngineChannel& fl = f->state().channel[0];
-    EXPECT_NE(fl.distanceTaps[10], cell10);  // primed anew
-    EXPECT_EQ(fl.distanceTaps[10], fl.distanceTaps[51]);
-    EXPECT_NE(fl.distanceTaps[3], cell3);  // passed through the stage chain
+    const EngineState<2>& fs = f->state();
+    EXPECT_NE(fs.distanceTaps[10][0], cell10);  // primed anew
+    EXPECT_EQ(fs.distanceTaps[10][0], fs.distanceTaps[51][0]);
+    EXPECT_NE(fs.distanceTaps[3][0], cell3);  // passed through the stage chain
     // Both channels primed the same range: the right channel's cells above 9 hold its own u.
-    EXPECT_EQ(f->state().channel[1].distanceTaps[20], f->state().channel[1].distanceTaps[51]);
+    EXPECT_EQ(fs.distanceTaps[20][1], fs.distanceTaps[51][1]);
 }
 
 // One block or any split of it, in place or not, single or double precision: the same bits.

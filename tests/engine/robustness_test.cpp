@@ -16,12 +16,15 @@ using testing::freshEngine;
 using testing::noise;
 using testing::runStereo;
 
-bool allFinite(const EngineChannel& c)
+// Every memory cell and register of the state (all floats between the shared positions and the
+// noise states).
+template <int N>
+bool allFinite(const EngineState<N>& st)
 {
-    const float* p = reinterpret_cast<const float*>(&c);
-    const size_t words = offsetof(EngineChannel, noiseState) / sizeof(float);
-    for (size_t i = 0; i < words; ++i)
-        if (!std::isfinite(p[i])) return false;
+    const float* p = reinterpret_cast<const float*>(&st.delayA1);
+    const float* end = reinterpret_cast<const float*>(&st.noiseState);
+    for (; p < end; ++p)
+        if (!std::isfinite(*p)) return false;
     return true;
 }
 
@@ -48,7 +51,7 @@ TEST(Robustness, NonFiniteInputsAreTreatedAsSilence)
         const float* src = m.data();
         float* dst = m.data();
         kernel->process(auBlockSettings(testing::auDefaults, 48000.0), &src, &dst, 4000);
-        EXPECT_TRUE(allFinite(kernel->state().channel[0]));
+        EXPECT_TRUE(allFinite(kernel->state()));
         for (float y : m) ASSERT_TRUE(std::isfinite(y));
     }
 }
@@ -68,8 +71,7 @@ TEST(Robustness, HugeInputsNeverOverflowTheState)
             r[i] = (i % 7 < 3) ? -3.4e38f : 3.4e38f;
         }
         runStereo(*e, testing::vstSettings(c, 44100.0f), l, r, {512});
-        EXPECT_TRUE(allFinite(e->state().channel[0]));
-        EXPECT_TRUE(allFinite(e->state().channel[1]));
+        EXPECT_TRUE(allFinite(e->state()));
         for (size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
     }
     EXPECT_EQ(frame::guardInput(1.0e6f, 5), 1.0e6f);
@@ -81,28 +83,31 @@ TEST(Robustness, HugeInputsNeverOverflowTheState)
 // cleared once a feedback value leaves the bound, long before it could overflow.
 TEST(Robustness, UnheardMatrixIsBoundedAtDampingZero)
 {
-    auto e = freshEngine<Engine<1, FusedForm::Single>>();
-    BlockSettings s = auBlockSettings(testing::auDefaults, 48000.0);
-    s.dampingValue = 0.0f;
-    s.feedbackGain = 0.0625f;
-    EngineState<1>& st = e->state();
-    EngineChannel& c = st.channel[0];
-    c.diffuserOut1 = 0.25f;
-    frame::Positions n = frame::advancedMatrix(st);
-    c.delayD3.cell[n.d3] = 3.0e18f;  // as if the content had grown there
-    c.delayB1.cell[100] = 5.0e17f;
-    frame::matrixStep<frame::SoftwareFused>(st, c, s, n);
-    frame::storeMatrix(st, n);
-    EXPECT_EQ(c.feedback1, 0.0f);
-    EXPECT_EQ(c.delayB1.cell[100], 0.0f);
+    using Lanes = frame::PortableLanes<2, frame::SoftwareFused>;
+    auto e = freshEngine<Engine<2, FusedForm::Single>>();
+    BlockSettings s = testing::vstSettings({0.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f});
+    const frame::FrameValues f = frame::frameValues(s);
+    EngineState<2>& st = e->state();
+    const Lanes::V early{{0.25f, 0.25f}};
+    st.matrix.posA2 = 0;  // the cycle on which the bound is checked
+    MatrixPositions p = st.matrix;
+    st.delayD3.cell[p.posD3][1] = 3.0e18f;  // as if the right channel's content had grown there
+    st.delayB1.cell[100][1] = 5.0e17f;
+    st.delayB1.cell[100][0] = 5.0e17f;
+    frame::matrixStep<Lanes>(st, s, f, p, early);
+    st.matrix = frame::advancedScalar(p);
+    EXPECT_EQ(st.feedback1[1], 0.0f);
+    EXPECT_EQ(st.delayB1.cell[100][1], 0.0f);
+    EXPECT_EQ(st.delayB1.cell[100][0], 5.0e17f);  // the left channel keeps its own
 
     // Below the bound nothing is touched.
-    n = frame::advancedMatrix(st);
-    c.delayD3.cell[n.d3] = 1.0e17f;
-    frame::matrixStep<frame::SoftwareFused>(st, c, s, n);
-    frame::storeMatrix(st, n);
-    EXPECT_NE(c.feedback3, 0.0f);
-    EXPECT_TRUE(allFinite(c));
+    st.matrix.posA2 = 0;
+    p = st.matrix;
+    st.delayD3.cell[p.posD3][1] = 1.0e17f;
+    frame::matrixStep<Lanes>(st, s, f, p, early);
+    st.matrix = frame::advancedScalar(p);
+    EXPECT_NE(st.feedback3[1], 0.0f);
+    EXPECT_TRUE(allFinite(st));
 }
 
 // The setting most prone to growth, run for a long time on loud noise, stays finite.
@@ -115,8 +120,7 @@ TEST(Robustness, DampingZeroRunsForeverFinite)
         runStereo(*e, testing::vstSettings(c), l, r, {4096});
         for (float y : l) ASSERT_TRUE(std::isfinite(y));
     }
-    EXPECT_TRUE(allFinite(e->state().channel[0]));
-    EXPECT_TRUE(allFinite(e->state().channel[1]));
+    EXPECT_TRUE(allFinite(e->state()));
 }
 
 }  // namespace

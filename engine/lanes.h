@@ -1,0 +1,296 @@
+// Channel-parallel arithmetic for the frame: a value per channel, one operation for all.
+//
+// Every operation is the single IEEE 754 operation of its name, done per channel, so the
+// results are the same bits whichever implementation runs:
+//   PortableLanes  plain loops over the channels, any fused-operation form;
+//   StereoLanes    both channels of a stereo state in the low half of an SSE register, with the
+//                  hardware fused multiply-add (compiled only into code built for it).
+// Both also advance the shared write positions. Internal to the engine.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine_state.h"
+#include "fused.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace fenmoor::frame {
+
+struct HardwareFused {
+    __attribute__((target("fma"))) static inline float apply(float x, float y, float z)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        return __builtin_fmaf(x, y, z);
+#else
+        return std::fma(x, y, z);
+#endif
+    }
+};
+struct SoftwareFused {
+    static inline float apply(float x, float y, float z) { return fusedSoftware(x, y, z); }
+};
+struct DoubleFused {
+    static inline float apply(float x, float y, float z) { return fusedViaDouble(x, y, z); }
+};
+
+inline int32_t advance(int32_t pos, int32_t last) { return pos + 1 > last ? 0 : pos + 1; }
+
+// The read cell of a diffuser before its write: position + 1, wrapped by (bound + 1).
+inline int32_t nextRead(int32_t pos, int32_t bound) { return pos + 1 > bound ? pos - bound : pos + 1; }
+
+// The matrix positions one cycle on: each advanced by one, wrapped to 0 after its last cell.
+inline MatrixPositions advancedScalar(const MatrixPositions& p)
+{
+    MatrixPositions n;
+    n.posA1 = advance(p.posA1, boundA1 - 1); n.posA2 = advance(p.posA2, boundA2 - 1);
+    n.posA3 = advance(p.posA3, boundA3 - 1); n.posA4 = advance(p.posA4, boundA4 - 1);
+    n.posB1 = advance(p.posB1, boundB1 - 1); n.posB2 = advance(p.posB2, boundB2 - 1);
+    n.posB3 = advance(p.posB3, boundB3 - 1); n.posB4 = advance(p.posB4, boundB4 - 1);
+    n.posC1 = advance(p.posC1, boundC1 - 1); n.posC2 = advance(p.posC2, boundC2 - 1);
+    n.posC3 = advance(p.posC3, boundC3 - 1); n.posC4 = advance(p.posC4, boundC4 - 1);
+    n.posD1 = advance(p.posD1, boundD1 - 1); n.posD2 = advance(p.posD2, boundD2 - 1);
+    n.posD3 = advance(p.posD3, boundD3 - 1); n.posD4 = advance(p.posD4, boundD4 - 1);
+    return n;
+}
+
+// The early stage's read cells (before its writes) and its positions one cycle on, for the
+// bounds of this block: diffusers 1 to 3, then the predelay.
+struct EarlyStep {
+    EarlyPositions read;
+    EarlyPositions next;
+};
+
+inline EarlyStep earlyStepScalar(const EarlyPositions& p, const int32_t (&bounds)[4])
+{
+    EarlyStep e;
+    e.read.posDiffuser1 = nextRead(p.posDiffuser1, bounds[0]);
+    e.read.posDiffuser2 = nextRead(p.posDiffuser2, bounds[1]);
+    e.read.posDiffuser3 = nextRead(p.posDiffuser3, bounds[2]);
+    e.read.posPredelay = nextRead(p.posPredelay, bounds[3]);
+    e.next.posDiffuser1 = advance(p.posDiffuser1, bounds[0]);
+    e.next.posDiffuser2 = advance(p.posDiffuser2, bounds[1]);
+    e.next.posDiffuser3 = advance(p.posDiffuser3, bounds[2]);
+    e.next.posPredelay = advance(p.posPredelay, bounds[3]);
+    return e;
+}
+
+inline uint32_t xorshift(uint32_t s)
+{
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
+constexpr uint32_t closeNoiseStates = 1u << 30;
+
+// One xorshift step per channel; with two channels the right state steps once more when the
+// two new states lie within 2^30 of each other in either direction.
+template <int N>
+inline void advanceNoiseScalar(uint32_t (&state)[N])
+{
+    for (int ch = 0; ch < N; ++ch) state[ch] = xorshift(state[ch]);
+    if constexpr (N == 2) {
+        const uint32_t left = state[0], right = state[1];
+        if (left - right < closeNoiseStates || right - left < closeNoiseStates) state[1] = xorshift(right);
+    }
+}
+
+template <int N, class Fused>
+struct PortableLanes {
+    static constexpr int channels = N;
+    struct V {
+        float v[N];
+    };
+    static MatrixPositions advanced(const MatrixPositions& p) { return advancedScalar(p); }
+    static void advanceNoise(uint32_t (&state)[N]) { advanceNoiseScalar(state); }
+    static EarlyStep earlyStep(const EarlyPositions& p, const int32_t (&bounds)[4])
+    {
+        return earlyStepScalar(p, bounds);
+    }
+    static V load(const float* p)
+    {
+        V r;
+        for (int i = 0; i < N; ++i) r.v[i] = p[i];
+        return r;
+    }
+    static void store(float* p, V a)
+    {
+        for (int i = 0; i < N; ++i) p[i] = a.v[i];
+    }
+    static V splat(float s)
+    {
+        V r;
+        for (int i = 0; i < N; ++i) r.v[i] = s;
+        return r;
+    }
+    static V add(V a, V b)
+    {
+        for (int i = 0; i < N; ++i) a.v[i] = a.v[i] + b.v[i];
+        return a;
+    }
+    static V sub(V a, V b)
+    {
+        for (int i = 0; i < N; ++i) a.v[i] = a.v[i] - b.v[i];
+        return a;
+    }
+    static V mul(V a, V b)
+    {
+        for (int i = 0; i < N; ++i) a.v[i] = a.v[i] * b.v[i];
+        return a;
+    }
+    static V neg(V a)
+    {
+        for (int i = 0; i < N; ++i) a.v[i] = -a.v[i];
+        return a;
+    }
+    static V fused(V x, V y, V z)
+    {
+        for (int i = 0; i < N; ++i) x.v[i] = Fused::apply(x.v[i], y.v[i], z.v[i]);
+        return x;
+    }
+    // True when every channel of a holds a value from `low` to `high` in magnitude.
+    static bool allWithin(V a, float low, float high)
+    {
+        bool inside = true;
+        for (int i = 0; i < N; ++i) inside &= (std::fabs(a.v[i]) >= low) & (std::fabs(a.v[i]) <= high);
+        return inside;
+    }
+    // The guarded inputs when no channel is NaN, infinite or beyond `high`: channels below `low`
+    // in magnitude take their noise value. False when a channel needs the full guard.
+    static bool replaceQuiet(V& a, const uint32_t (&noise)[N], float low, float high, double scale)
+    {
+        for (int i = 0; i < N; ++i)
+            if (!(std::fabs(a.v[i]) <= high)) return false;
+        for (int i = 0; i < N; ++i)
+            if (std::fabs(a.v[i]) < low) a.v[i] = static_cast<float>(static_cast<double>(noise[i]) * scale);
+        return true;
+    }
+    // Bit i set when channel i of a, b, c or d is above `bound` in magnitude. The values are
+    // finite (the state never holds anything else), so the largest magnitude decides.
+    static unsigned beyond(V a, V b, V c, V d, float bound)
+    {
+        unsigned mask = 0;
+        for (int i = 0; i < N; ++i) {
+            const bool inside = (std::fabs(a.v[i]) <= bound) & (std::fabs(b.v[i]) <= bound) &
+                                (std::fabs(c.v[i]) <= bound) & (std::fabs(d.v[i]) <= bound);
+            mask |= inside ? 0u : 1u << i;
+        }
+        return mask;
+    }
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+#define FENMOOR_HAVE_STEREO_LANES 1
+struct StereoLanes {
+    static constexpr int channels = 2;
+    struct V {
+        __m128 x;
+    };
+    // All sixteen positions in four integer vectors: add one, zero those beyond their last cell.
+    __attribute__((target("fma"))) static inline MatrixPositions advanced(const MatrixPositions& p)
+    {
+        static_assert(sizeof(MatrixPositions) == 64, "sixteen packed positions");
+        const __m128i* in = reinterpret_cast<const __m128i*>(&p);
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i last[4] = {
+            _mm_setr_epi32(boundA1 - 1, boundA2 - 1, boundA3 - 1, boundA4 - 1),
+            _mm_setr_epi32(boundB1 - 1, boundB2 - 1, boundB3 - 1, boundB4 - 1),
+            _mm_setr_epi32(boundC1 - 1, boundC2 - 1, boundC3 - 1, boundC4 - 1),
+            _mm_setr_epi32(boundD1 - 1, boundD2 - 1, boundD3 - 1, boundD4 - 1)};
+        MatrixPositions n;
+        __m128i* out = reinterpret_cast<__m128i*>(&n);
+        for (int k = 0; k < 4; ++k) {
+            const __m128i v = _mm_add_epi32(_mm_load_si128(in + k), one);
+            _mm_store_si128(out + k, _mm_andnot_si128(_mm_cmpgt_epi32(v, last[k]), v));
+        }
+        return n;
+    }
+    __attribute__((target("fma"))) static inline EarlyStep earlyStep(const EarlyPositions& p,
+                                                                     const int32_t (&bounds)[4])
+    {
+        static_assert(sizeof(EarlyPositions) == 16, "four packed positions");
+        const __m128i bound = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds));
+        const __m128i one = _mm_set1_epi32(1);
+        const __m128i v = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&p)), one);
+        const __m128i wraps = _mm_cmpgt_epi32(v, bound);
+        EarlyStep e;
+        _mm_store_si128(reinterpret_cast<__m128i*>(&e.next), _mm_andnot_si128(wraps, v));
+        _mm_store_si128(reinterpret_cast<__m128i*>(&e.read),
+                        _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
+        return e;
+    }
+    __attribute__((target("fma"))) static inline V load(const float* p)
+    {
+        return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
+    }
+    __attribute__((target("fma"))) static inline void store(float* p, V a)
+    {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.x));
+    }
+    __attribute__((target("fma"))) static inline V splat(float s) { return {_mm_set1_ps(s)}; }
+    __attribute__((target("fma"))) static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }
+    __attribute__((target("fma"))) static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
+    __attribute__((target("fma"))) static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
+    __attribute__((target("fma"))) static inline V neg(V a)
+    {
+        return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))};
+    }
+    __attribute__((target("fma"))) static inline V fused(V x, V y, V z)
+    {
+        return {_mm_fmadd_ps(x.x, y.x, z.x)};
+    }
+    __attribute__((target("fma"))) static inline __m128i xorshift(__m128i s)
+    {
+        s = _mm_xor_si128(s, _mm_slli_epi32(s, 13));
+        s = _mm_xor_si128(s, _mm_srli_epi32(s, 17));
+        return _mm_xor_si128(s, _mm_slli_epi32(s, 5));
+    }
+    // Both states at once; the right one's extra step is chosen without a branch.
+    __attribute__((target("fma"))) static inline void advanceNoise(uint32_t (&state)[2])
+    {
+        const __m128i s = xorshift(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state)));
+        const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
+        // Lane 0: left - right, lane 1: right - left; close when below 2^30.
+        const __m128i close = _mm_cmpeq_epi32(_mm_srli_epi32(_mm_sub_epi32(s, swapped), 30), _mm_setzero_si128());
+        const __m128i either = _mm_or_si128(close, _mm_shuffle_epi32(close, _MM_SHUFFLE(3, 2, 0, 1)));
+        const __m128i rightOnly = _mm_and_si128(either, _mm_setr_epi32(0, -1, 0, 0));
+        const __m128i t = xorshift(s);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(state),
+                         _mm_or_si128(_mm_andnot_si128(rightOnly, s), _mm_and_si128(rightOnly, t)));
+    }
+    __attribute__((target("fma"))) static inline bool replaceQuiet(V& a, const uint32_t (&noise)[2], float low,
+                                                                   float high, double scale)
+    {
+        const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3) return false;
+        const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
+        // The unsigned states as doubles: flip the top bit, convert as signed, add 2^31 back.
+        const __m128i flipped = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(noise)),
+                                              _mm_set1_epi32(static_cast<int>(0x80000000u)));
+        const __m128d states = _mm_add_pd(_mm_cvtepi32_pd(flipped), _mm_set1_pd(2147483648.0));
+        const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(states, _mm_set1_pd(scale)));
+        a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
+        return true;
+    }
+    __attribute__((target("fma"))) static inline bool allWithin(V a, float low, float high)
+    {
+        const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(m, _mm_set1_ps(low)), _mm_cmple_ps(m, _mm_set1_ps(high)));
+        return (_mm_movemask_ps(inside) & 3) == 3;
+    }
+    __attribute__((target("fma"))) static inline unsigned beyond(V a, V b, V c, V d, float bound)
+    {
+        const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        const __m128 largest = _mm_max_ps(_mm_max_ps(_mm_and_ps(a.x, magnitude), _mm_and_ps(b.x, magnitude)),
+                                          _mm_max_ps(_mm_and_ps(c.x, magnitude), _mm_and_ps(d.x, magnitude)));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(largest, _mm_set1_ps(bound)))) & 3u;
+    }
+};
+#endif
+
+}  // namespace fenmoor::frame

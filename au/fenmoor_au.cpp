@@ -67,14 +67,14 @@ OSStatus Fenmoor::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id
     info.flags = kAudioUnitParameterFlag_IsReadable | kAudioUnitParameterFlag_IsWritable;
     if (scope != kAudioUnitScope_Global || id >= AudioUnitParameterID(controlCount))
         return kAudioUnitErr_InvalidParameter;
-    const ControlSpec& spec = controlSpecs[id];
+    const ControlSpec& control = controlSpecs[id];
     info.cfNameString = parameterName(id);
     info.flags |= kAudioUnitParameterFlag_HasCFNameString;
     CFStringGetCString(info.cfNameString, info.name, sizeof info.name, kCFStringEncodingUTF8);
-    info.unit = spec.indexed ? kAudioUnitParameterUnit_Indexed : kAudioUnitParameterUnit_Generic;
-    info.minValue = spec.nativeMin;
-    info.maxValue = spec.nativeMax;
-    info.defaultValue = spec.auDefault;
+    info.unit = control.indexed ? kAudioUnitParameterUnit_Indexed : kAudioUnitParameterUnit_Generic;
+    info.minValue = control.nativeMin;
+    info.maxValue = control.nativeMax;
+    info.defaultValue = control.auDefault;
     return noErr;
 }
 

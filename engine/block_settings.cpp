@@ -71,8 +71,8 @@ float safeVstControl(int index, float value)
 
 float safeNativeControl(int index, float value)
 {
-    const ControlSpec& spec = controlSpecs[index];
-    return clampOr(value, spec.nativeMin, spec.nativeMax, spec.auDefault);
+    const ControlSpec& control = controlSpecs[index];
+    return clampOr(value, control.nativeMin, control.nativeMax, control.auDefault);
 }
 
 float cycleStepSingle(float sampleRate)

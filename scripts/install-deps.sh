@@ -30,7 +30,7 @@ apt_install() {
     "${sudo_cmd[@]}" apt-get update -qq >/dev/null
     updated=1
   fi
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@" >/dev/null 2> >(grep -v "^debconf: " >&2)
 }
 
 mapfile -t need < <(missing "${native[@]}")

@@ -65,12 +65,12 @@ void resolveControls(const Options& options, PluginForm form, float out[6])
         return;
     }
     for (int i = 0; i < controlCount; ++i) {
-        const ControlSpec& spec = controlSpecs[i];
+        const ControlSpec& control = controlSpecs[i];
         const std::optional<double>& named = options.named[i];
         if (form == PluginForm::Au) {
-            out[i] = named ? static_cast<float>(*named) : spec.auDefault;
+            out[i] = named ? static_cast<float>(*named) : control.auDefault;
         } else if (!named) {
-            out[i] = spec.vstDefault;
+            out[i] = control.vstDefault;
         } else if (namedControls[i].whole) {
             out[i] = vstValueForStep(i, static_cast<int>(*named));
         } else {

@@ -192,8 +192,8 @@ template <class L, int N>
 inline typename L::V guarded(const EngineState<N>& st, const float (&x)[N])
 {
     typename L::V v = L::load(x);
-    if (__builtin_expect(L::allWithin(v, nearSilenceFloat, inputBound), 1)) return v;
-    if (L::replaceQuiet(v, st.noiseState, nearSilenceFloat, inputBound, noiseScale)) return v;
+    if (__builtin_expect(L::guardQuiet(v, st.noiseState, nearSilenceFloat, inputBound, noiseScale), 1))
+        return v;
     alignas(8) float safe[N];
     for (int ch = 0; ch < N; ++ch) safe[ch] = guardInput(x[ch], st.noiseState[ch]);
     return L::load(safe);

@@ -153,16 +153,10 @@ struct PortableLanes {
         for (int i = 0; i < N; ++i) x.v[i] = Fused::apply(x.v[i], y.v[i], z.v[i]);
         return x;
     }
-    // True when every channel of a holds a value from `low` to `high` in magnitude.
-    static bool allWithin(V a, float low, float high)
-    {
-        bool inside = true;
-        for (int i = 0; i < N; ++i) inside &= (std::fabs(a.v[i]) >= low) & (std::fabs(a.v[i]) <= high);
-        return inside;
-    }
-    // The guarded inputs when no channel is NaN, infinite or beyond `high`: channels below `low`
-    // in magnitude take their noise value. False when a channel needs the full guard.
-    static bool replaceQuiet(V& a, const uint32_t (&noise)[N], float low, float high, double scale)
+    // The input guard's common cases for every channel at once: false when some channel is NaN,
+    // infinite or beyond `high` in magnitude (the caller then guards each channel itself);
+    // otherwise the channels below `low` in magnitude take their noise value.
+    static bool guardQuiet(V& a, const uint32_t (&noise)[N], float low, float high, double scale)
     {
         for (int i = 0; i < N; ++i)
             if (!(std::fabs(a.v[i]) <= high)) return false;
@@ -263,25 +257,21 @@ struct StereoLanes {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(state),
                          _mm_or_si128(_mm_andnot_si128(rightOnly, s), _mm_and_si128(rightOnly, t)));
     }
-    __attribute__((target("fma"))) static inline bool replaceQuiet(V& a, const uint32_t (&noise)[2], float low,
-                                                                   float high, double scale)
+    __attribute__((target("fma"))) static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low,
+                                                                 float high, double scale)
     {
         const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-        if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3) return false;
-        const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
+        const __m128 loud = _mm_cmpge_ps(m, _mm_set1_ps(low));
+        const __m128 inside = _mm_cmple_ps(m, _mm_set1_ps(high));  // false for NaN
+        if (__builtin_expect((_mm_movemask_ps(_mm_and_ps(loud, inside)) & 3) == 3, 1)) return true;
+        if ((_mm_movemask_ps(inside) & 3) != 3) return false;
         // The unsigned states as doubles: flip the top bit, convert as signed, add 2^31 back.
         const __m128i flipped = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(noise)),
                                               _mm_set1_epi32(static_cast<int>(0x80000000u)));
         const __m128d states = _mm_add_pd(_mm_cvtepi32_pd(flipped), _mm_set1_pd(2147483648.0));
         const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(states, _mm_set1_pd(scale)));
-        a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
+        a.x = _mm_or_ps(_mm_and_ps(loud, a.x), _mm_andnot_ps(loud, values));
         return true;
-    }
-    __attribute__((target("fma"))) static inline bool allWithin(V a, float low, float high)
-    {
-        const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-        const __m128 inside = _mm_and_ps(_mm_cmpge_ps(m, _mm_set1_ps(low)), _mm_cmple_ps(m, _mm_set1_ps(high)));
-        return (_mm_movemask_ps(inside) & 3) == 3;
     }
     __attribute__((target("fma"))) static inline unsigned beyond(V a, V b, V c, V d, float bound)
     {

@@ -196,18 +196,18 @@ TEST_P(RenderRuleTest, RenderNotificationsSurroundEachRender)
 
 TEST_P(RenderRuleTest, RenderingUsesNoHeap)
 {
-    if (!HeapCounter::available()) GTEST_SKIP() << "sanitizer build keeps its own allocator";
+    if (!testhooks::HeapCounter::available()) GTEST_SKIP() << "sanitizer build keeps its own allocator";
     auto rig = makeRig(GetParam(), {6, 96000.0, true, 512});
     const Audio input = noise(6, 512);
     Audio out(6, 512);
     const std::vector<const float*> in = input.in();
     const std::vector<float*> to = out.out();
     rig.session->render(in.data(), to.data(), 512);  // the host's own buffers grow once
-    HeapCounter::start();
+    testhooks::HeapCounter::start();
     for (int i = 0; i < 8; ++i) rig.session->render(in.data(), to.data(), 512);
     rig.unit->setParameter(0, kAudioUnitScope_Global, 0, 2.0f);
     rig.session->render(in.data(), to.data(), 512);
-    EXPECT_EQ(HeapCounter::stop(), 0);
+    EXPECT_EQ(testhooks::HeapCounter::stop(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, RenderRuleTest,

@@ -46,12 +46,4 @@ inline uint32_t bitsOf(float v)
     return b;
 }
 
-// Allocation counting around the processing calls; available() is false where the test
-// program cannot see the plug-in's allocations (sanitizer builds).
-struct AllocationCounter {
-    static bool available();
-    static void start();
-    static long stop();  // allocations, reallocations and frees since start()
-};
-
 }  // namespace fenmoor::vsttest

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <thread>
 
+#include "heap_counter.h"
 #include "plugin_fixture.h"
 
 namespace fenmoor::vsttest {
@@ -221,24 +222,24 @@ TEST(VstProcess, ParameterChangesFromAnotherThreadWhileProcessing)
 
 TEST(VstProcess, NoHeapCallWhileProcessing)
 {
-    if (!AllocationCounter::available()) GTEST_SKIP() << "heap calls are not visible in this build";
+    if (!testhooks::HeapCounter::available()) GTEST_SKIP() << "heap calls are not visible in this build";
     auto plugin = preparedInstance();
     ASSERT_TRUE(plugin);
     StereoBuffer<float> in(4096), out(4096);
     StereoBuffer<double> inD(4096), outD(4096);
     for (uint32_t f = 0; f < 4096; ++f) in.left[f] = inD.right[f] = noise(0, f);
-    AllocationCounter::start();
+    testhooks::HeapCounter::start();
     for (VstInt32 frames : {0, 1, 37, 512, 4096}) {
         plugin->processFloat(in.channels(), out.channels(), frames);
         plugin->processDouble(inD.channels(), outD.channels(), frames);
         plugin->setParameter(3, 0.9f);
     }
-    EXPECT_EQ(AllocationCounter::stop(), 0);
+    EXPECT_EQ(testhooks::HeapCounter::stop(), 0);
     // The counter does see the plug-in's heap calls: creating an instance makes some.
-    AllocationCounter::start();
+    testhooks::HeapCounter::start();
     auto other = newInstance();
     other.reset();
-    EXPECT_GT(AllocationCounter::stop(), 0);
+    EXPECT_GT(testhooks::HeapCounter::stop(), 0);
 }
 
 }  // namespace

@@ -1,15 +1,17 @@
-// Counts heap calls made by anything in the process, the plug-in included: the Linux test
-// program defines the C allocation functions itself (exported, so the plug-in's calls land
-// here) and forwards them to the C library. Sanitizer builds keep their own allocator, and the
-// Windows build has no such hook, so there the counter reports itself unavailable.
-#include <atomic>
+// Counts the heap calls of the whole process, the plug-in under test included: the Linux test
+// program defines the C allocation functions (exported, so the plug-in's calls land here) and
+// forwards them to the C library. Sanitizer builds keep their own allocator, and Windows has no
+// such hook; there the counter reports itself unavailable.
+#include "heap_counter.h"
 
-#include "plugin_fixture.h"
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
-#define FENMOOR_COUNT_ALLOCATIONS 1
+#define FENMOOR_COUNT_HEAP 1
 #else
-#define FENMOOR_COUNT_ALLOCATIONS 0
+#define FENMOOR_COUNT_HEAP 0
 #endif
 
 namespace {
@@ -21,10 +23,7 @@ inline void note()
 }
 }  // namespace
 
-#if FENMOOR_COUNT_ALLOCATIONS
-#include <cerrno>
-#include <cstddef>
-
+#if FENMOOR_COUNT_HEAP
 extern "C" {
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
@@ -73,20 +72,20 @@ int posix_memalign(void** out, size_t a, size_t n)
 }
 #endif
 
-namespace fenmoor::vsttest {
+namespace fenmoor::testhooks {
 
-bool AllocationCounter::available() { return FENMOOR_COUNT_ALLOCATIONS == 1; }
+bool HeapCounter::available() { return FENMOOR_COUNT_HEAP == 1; }
 
-void AllocationCounter::start()
+void HeapCounter::start()
 {
     heapCalls.store(0);
     counting.store(true);
 }
 
-long AllocationCounter::stop()
+long HeapCounter::stop()
 {
     counting.store(false);
     return heapCalls.load();
 }
 
-}  // namespace fenmoor::vsttest
+}  // namespace fenmoor::testhooks

@@ -1,6 +1,6 @@
 // The C library's rand and srand with the golden table's generator (state * 214013 + 2531011,
-// bits 16..30), defined by the test program and exported from it, so that the unit's kernels
-// draw their seeds here. Test programs only.
+// bits 16..30, as the Windows C runtime has them), defined by a Linux test program and exported
+// from it, so that the plug-in under test draws its noise seeds here. Test programs only.
 #include <cstdint>
 
 namespace {

@@ -41,7 +41,7 @@ double tailSeconds(const float controls[6], double sampleRate)
     const BlockSettings s = auBlockSettings(controls, sampleRate);
     if (!(s.dampingValue >= 1.0f)) return maxTailSeconds;
 
-    const bool unsolidOn = s.unsolidStep >= 1 && s.unsolidStep <= 4;
+    const bool unsolidOn = s.unsolidStep >= 0 && s.unsolidStep <= 3;  // treats at least one lane
     const double loopGain = 16.0 * double(s.feedbackGain) * (unsolidOn ? unsolidPeakGain : 1.0);
     if (!(loopGain < 1.0) || !(loopGain > 0.0)) return maxTailSeconds;
 

@@ -29,6 +29,17 @@ TEST(TailTimeTest, BoundFollowsDampingAndRate)
     }
 }
 
+// The UnSolid filter lifts the loop's gain on the lanes it treats: UnSolid 4 treats them all,
+// UnSolid 0 none, so the bound is longer with the filter on.
+TEST(TailTimeTest, UnSolidFilterLengthensTheBound)
+{
+    const float allLanes[6] = {6, 4, 3, 3, 0.5f, 0};
+    const float noLane[6] = {6, 0, 3, 3, 0.5f, 0};
+    const float oneLane[6] = {6, 1, 3, 3, 0.5f, 0};
+    EXPECT_GT(tailSeconds(allLanes, 48000.0), tailSeconds(noLane, 48000.0));
+    EXPECT_EQ(tailSeconds(allLanes, 48000.0), tailSeconds(oneLane, 48000.0));
+}
+
 TEST(TailTimeTest, LoopsThatNeverDecayReportTheMaximum)
 {
     const struct {

@@ -100,17 +100,92 @@ inline void advanceNoiseScalar(uint32_t (&state)[N])
     }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// All sixteen matrix positions in four integer vectors (SSE2, on every x86 build): add one,
+// zero those beyond their last cell.
+inline MatrixPositions advancedPositions(const MatrixPositions& p)
+{
+    static_assert(sizeof(MatrixPositions) == 64, "sixteen packed positions");
+    const __m128i* in = reinterpret_cast<const __m128i*>(&p);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i last[4] = {
+        _mm_setr_epi32(boundA1 - 1, boundA2 - 1, boundA3 - 1, boundA4 - 1),
+        _mm_setr_epi32(boundB1 - 1, boundB2 - 1, boundB3 - 1, boundB4 - 1),
+        _mm_setr_epi32(boundC1 - 1, boundC2 - 1, boundC3 - 1, boundC4 - 1),
+        _mm_setr_epi32(boundD1 - 1, boundD2 - 1, boundD3 - 1, boundD4 - 1)};
+    MatrixPositions n;
+    __m128i* out = reinterpret_cast<__m128i*>(&n);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_add_epi32(_mm_load_si128(in + k), one);
+        _mm_store_si128(out + k, _mm_andnot_si128(_mm_cmpgt_epi32(v, last[k]), v));
+    }
+    return n;
+}
+// The early stage's four positions in one integer vector.
+inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bounds)[4])
+{
+    static_assert(sizeof(EarlyPositions) == 16, "four packed positions");
+    const __m128i bound = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds));
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i v = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&p)), one);
+    const __m128i wraps = _mm_cmpgt_epi32(v, bound);
+    EarlyStep e;
+    _mm_store_si128(reinterpret_cast<__m128i*>(&e.next), _mm_andnot_si128(wraps, v));
+    _mm_store_si128(reinterpret_cast<__m128i*>(&e.read),
+                    _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
+    return e;
+}
+
+inline __m128i xorshiftVector(__m128i s)
+{
+    s = _mm_xor_si128(s, _mm_slli_epi32(s, 13));
+    s = _mm_xor_si128(s, _mm_srli_epi32(s, 17));
+    return _mm_xor_si128(s, _mm_slli_epi32(s, 5));
+}
+
+// Both states of a stereo state at once (SSE2); the right one's extra step is chosen
+// without a branch.
+inline void advanceNoisePair(uint32_t (&state)[2])
+{
+    const __m128i s = xorshiftVector(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state)));
+    const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
+    // Lane 0: left - right, lane 1: right - left; close when below 2^30.
+    const __m128i close = _mm_cmpeq_epi32(_mm_srli_epi32(_mm_sub_epi32(s, swapped), 30), _mm_setzero_si128());
+    const __m128i either = _mm_or_si128(close, _mm_shuffle_epi32(close, _MM_SHUFFLE(3, 2, 0, 1)));
+    const __m128i rightOnly = _mm_and_si128(either, _mm_setr_epi32(0, -1, 0, 0));
+    const __m128i t = xorshiftVector(s);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(state),
+                     _mm_or_si128(_mm_andnot_si128(rightOnly, s), _mm_and_si128(rightOnly, t)));
+}
+
+#else
+inline MatrixPositions advancedPositions(const MatrixPositions& p) { return advancedScalar(p); }
+inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bounds)[4])
+{
+    return earlyStepScalar(p, bounds);
+}
+#endif
+
 template <int N, class Fused>
 struct PortableLanes {
     static constexpr int channels = N;
     struct V {
         float v[N];
     };
-    static MatrixPositions advanced(const MatrixPositions& p) { return advancedScalar(p); }
-    static void advanceNoise(uint32_t (&state)[N]) { advanceNoiseScalar(state); }
+    static MatrixPositions advanced(const MatrixPositions& p) { return advancedPositions(p); }
+    static void advanceNoise(uint32_t (&state)[N])
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if constexpr (N == 2) {
+            advanceNoisePair(state);
+            return;
+        }
+#endif
+        advanceNoiseScalar(state);
+    }
     static EarlyStep earlyStep(const EarlyPositions& p, const int32_t (&bounds)[4])
     {
-        return earlyStepScalar(p, bounds);
+        return earlyStepPositions(p, bounds);
     }
     static V load(const float* p)
     {
@@ -185,38 +260,10 @@ struct StereoLanes {
     struct V {
         __m128 x;
     };
-    // All sixteen positions in four integer vectors: add one, zero those beyond their last cell.
-    __attribute__((target("fma"))) static inline MatrixPositions advanced(const MatrixPositions& p)
+    static MatrixPositions advanced(const MatrixPositions& p) { return advancedPositions(p); }
+    static EarlyStep earlyStep(const EarlyPositions& p, const int32_t (&bounds)[4])
     {
-        static_assert(sizeof(MatrixPositions) == 64, "sixteen packed positions");
-        const __m128i* in = reinterpret_cast<const __m128i*>(&p);
-        const __m128i one = _mm_set1_epi32(1);
-        const __m128i last[4] = {
-            _mm_setr_epi32(boundA1 - 1, boundA2 - 1, boundA3 - 1, boundA4 - 1),
-            _mm_setr_epi32(boundB1 - 1, boundB2 - 1, boundB3 - 1, boundB4 - 1),
-            _mm_setr_epi32(boundC1 - 1, boundC2 - 1, boundC3 - 1, boundC4 - 1),
-            _mm_setr_epi32(boundD1 - 1, boundD2 - 1, boundD3 - 1, boundD4 - 1)};
-        MatrixPositions n;
-        __m128i* out = reinterpret_cast<__m128i*>(&n);
-        for (int k = 0; k < 4; ++k) {
-            const __m128i v = _mm_add_epi32(_mm_load_si128(in + k), one);
-            _mm_store_si128(out + k, _mm_andnot_si128(_mm_cmpgt_epi32(v, last[k]), v));
-        }
-        return n;
-    }
-    __attribute__((target("fma"))) static inline EarlyStep earlyStep(const EarlyPositions& p,
-                                                                     const int32_t (&bounds)[4])
-    {
-        static_assert(sizeof(EarlyPositions) == 16, "four packed positions");
-        const __m128i bound = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds));
-        const __m128i one = _mm_set1_epi32(1);
-        const __m128i v = _mm_add_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(&p)), one);
-        const __m128i wraps = _mm_cmpgt_epi32(v, bound);
-        EarlyStep e;
-        _mm_store_si128(reinterpret_cast<__m128i*>(&e.next), _mm_andnot_si128(wraps, v));
-        _mm_store_si128(reinterpret_cast<__m128i*>(&e.read),
-                        _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
-        return e;
+        return earlyStepPositions(p, bounds);
     }
     __attribute__((target("fma"))) static inline V load(const float* p)
     {
@@ -238,25 +285,7 @@ struct StereoLanes {
     {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
-    __attribute__((target("fma"))) static inline __m128i xorshift(__m128i s)
-    {
-        s = _mm_xor_si128(s, _mm_slli_epi32(s, 13));
-        s = _mm_xor_si128(s, _mm_srli_epi32(s, 17));
-        return _mm_xor_si128(s, _mm_slli_epi32(s, 5));
-    }
-    // Both states at once; the right one's extra step is chosen without a branch.
-    __attribute__((target("fma"))) static inline void advanceNoise(uint32_t (&state)[2])
-    {
-        const __m128i s = xorshift(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state)));
-        const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
-        // Lane 0: left - right, lane 1: right - left; close when below 2^30.
-        const __m128i close = _mm_cmpeq_epi32(_mm_srli_epi32(_mm_sub_epi32(s, swapped), 30), _mm_setzero_si128());
-        const __m128i either = _mm_or_si128(close, _mm_shuffle_epi32(close, _MM_SHUFFLE(3, 2, 0, 1)));
-        const __m128i rightOnly = _mm_and_si128(either, _mm_setr_epi32(0, -1, 0, 0));
-        const __m128i t = xorshift(s);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(state),
-                         _mm_or_si128(_mm_andnot_si128(rightOnly, s), _mm_and_si128(rightOnly, t)));
-    }
+    static void advanceNoise(uint32_t (&state)[2]) { advanceNoisePair(state); }
     __attribute__((target("fma"))) static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low,
                                                                  float high, double scale)
     {

@@ -61,7 +61,7 @@ constexpr int distanceStages = 52;
 using RandomDraw = int (*)();
 
 // Write positions of the sixteen matrix memories, in stage and lane order.
-struct alignas(16) MatrixPositions {
+struct MatrixPositions {
     int32_t posA1 = 1, posA2 = 1, posA3 = 1, posA4 = 1;
     int32_t posB1 = 1, posB2 = 1, posB3 = 1, posB4 = 1;
     int32_t posC1 = 1, posC2 = 1, posC3 = 1, posC4 = 1;
@@ -69,7 +69,7 @@ struct alignas(16) MatrixPositions {
 };
 
 // Write positions of the three diffusers and the predelay, whose bounds follow Predlay.
-struct alignas(16) EarlyPositions {
+struct EarlyPositions {
     int32_t posDiffuser1 = 1, posDiffuser2 = 1, posDiffuser3 = 1, posPredelay = 1;
 };
 

@@ -45,7 +45,7 @@ struct FrameValues {
     bool unreflcAny, unreflc2, unreflc3, unreflc4;  // lane 1 is treated whenever any is
     float dryAmount;     // 1 - wetAmount
     float directAmount;  // 1 - distanceFrac
-    alignas(16) int32_t earlyBounds[4];  // diffusers 1 to 3, predelay
+    int32_t earlyBounds[4];  // diffusers 1 to 3, predelay
 };
 
 inline FrameValues frameValues(const BlockSettings& s)

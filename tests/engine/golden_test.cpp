@@ -17,10 +17,17 @@ TEST(Golden, EngineReproducesEveryCase)
     const char* update = std::getenv("FENMOOR_UPDATE_GOLDEN");
     for (golden::Case& c : cases) {
         const uint64_t digest = golden::renderWithEngine(c);
-        if (update && *update == '1')
+        if (update && *update == '1') {
             c.digest = digest;
-        else
+        } else {
             EXPECT_EQ(golden::formatDigest(digest), golden::formatDigest(c.digest)) << c.name;
+            // The software fused multiply-add, which CPUs without the instruction run.
+            if (c.form == golden::Form::Vst) {
+                EXPECT_EQ(golden::formatDigest(golden::renderWithEngine(c, FusedPath::Software)),
+                          golden::formatDigest(c.digest))
+                    << c.name << ", software path";
+            }
+        }
     }
     if (update && *update == '1') {
         std::ifstream in(FENMOOR_GOLDEN_FILE);

@@ -192,9 +192,10 @@ std::string formatDigest(uint64_t digest)
 namespace {
 
 template <class Sample>
-uint64_t renderVst(const Case& c)
+uint64_t renderVst(const Case& c, FusedPath path)
 {
     auto engine = std::make_unique<StereoEngine>();
+    engine->setFusedPath(path);
     resetReferenceDraw();
     engine->reset(referenceDraw);
     const VstEntryPrecision entry =
@@ -247,10 +248,10 @@ uint64_t renderAu(const Case& c)
 
 }  // namespace
 
-uint64_t renderWithEngine(const Case& c)
+uint64_t renderWithEngine(const Case& c, FusedPath path)
 {
     if (c.form == Form::Au) return renderAu(c);
-    return c.entry == Entry::Single ? renderVst<float>(c) : renderVst<double>(c);
+    return c.entry == Entry::Single ? renderVst<float>(c, path) : renderVst<double>(c, path);
 }
 
 }  // namespace fenmoor::golden

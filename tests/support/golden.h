@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "fused.h"
+
 namespace fenmoor::golden {
 
 enum class Form { Vst, Au };
@@ -78,7 +80,7 @@ struct Digest {
 std::string formatDigest(uint64_t digest);
 
 // Renders a case through the linked engine and returns the digest of its output. The VST form
-// uses this build's cycle-step rule.
-uint64_t renderWithEngine(const Case& c);
+// uses this build's cycle-step rule and the given fused multiply-add implementation.
+uint64_t renderWithEngine(const Case& c, FusedPath path = FusedPath::Automatic);
 
 }  // namespace fenmoor::golden

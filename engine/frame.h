@@ -226,9 +226,8 @@ inline void run(EngineState<N>& st, const BlockSettings& s, const FrameValues& f
         L::store(st.diffuserOut3, L::fused(half, d3, L::load(st.diffuser3.cell[e.next.posDiffuser3])));
         L::store(st.predelayOut, L::load(st.predelayLine.cell[e.next.posPredelay]));
 
-        const MatrixPositions p = st.matrix;
-        st.matrix = L::advanced(p);
-        const LaneValues<L> d = matrixStep<L>(st, s, f, p, early);
+        const LaneValues<L> d = matrixStep<L>(st, s, f, st.matrix, early);
+        st.matrix = L::advanced(st.matrix);
 
         // Output stage: wet signal, mix, distance smoother, newest cycle result.
         const V wet = f.wetFromEarly ? early

@@ -235,8 +235,11 @@ struct PortableLanes {
     {
         for (int i = 0; i < N; ++i)
             if (!(std::fabs(a.v[i]) <= high)) return false;
-        for (int i = 0; i < N; ++i)
-            if (std::fabs(a.v[i]) < low) a.v[i] = static_cast<float>(static_cast<double>(noise[i]) * scale);
+        // The substitute is formed whether needed or not: silence costs what sound costs.
+        for (int i = 0; i < N; ++i) {
+            const float substitute = static_cast<float>(static_cast<double>(noise[i]) * scale);
+            a.v[i] = std::fabs(a.v[i]) < low ? substitute : a.v[i];
+        }
         return true;
     }
     // Bit i set when channel i of a, b, c or d is above `bound` in magnitude. The values are
@@ -286,20 +289,20 @@ struct StereoLanes {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
     static void advanceNoise(uint32_t (&state)[2]) { advanceNoisePair(state); }
+    // The substitute is formed for both channels whether needed or not, so a silent input costs
+    // no more than a loud one.
     __attribute__((target("fma"))) static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low,
                                                                  float high, double scale)
     {
         const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-        const __m128 loud = _mm_cmpge_ps(m, _mm_set1_ps(low));
-        const __m128 inside = _mm_cmple_ps(m, _mm_set1_ps(high));  // false for NaN
-        if (__builtin_expect((_mm_movemask_ps(_mm_and_ps(loud, inside)) & 3) == 3, 1)) return true;
-        if ((_mm_movemask_ps(inside) & 3) != 3) return false;
-        // The unsigned states as doubles: flip the top bit, convert as signed, add 2^31 back.
-        const __m128i flipped = _mm_xor_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(noise)),
-                                              _mm_set1_epi32(static_cast<int>(0x80000000u)));
-        const __m128d states = _mm_add_pd(_mm_cvtepi32_pd(flipped), _mm_set1_pd(2147483648.0));
+        if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3) return false;  // NaN too
+        const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
+        // The unsigned states as doubles, exactly: 2^52 + s built in the bits, less 2^52.
+        const __m128i bits = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(noise)),
+                                                _mm_set1_epi32(0x43300000));
+        const __m128d states = _mm_sub_pd(_mm_castsi128_pd(bits), _mm_set1_pd(4503599627370496.0));
         const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(states, _mm_set1_pd(scale)));
-        a.x = _mm_or_ps(_mm_and_ps(loud, a.x), _mm_andnot_ps(loud, values));
+        a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
         return true;
     }
     __attribute__((target("fma"))) static inline unsigned beyond(V a, V b, V c, V d, float bound)

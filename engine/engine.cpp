@@ -1,40 +1,107 @@
 #include "engine.h"
 
+#include "distance_chain.h"
 #include "frame.h"
 
 namespace fenmoor {
 
 namespace {
 
+// Blocks without whole smoothing stages: each cycle's result is formed at once.
 template <class L, int N, class Sample>
-inline void runFrames(EngineState<N>& st, const BlockSettings& s, const Sample* const* in,
-                      Sample* const* out, uint32_t frames, uint32_t stride)
+inline void runDirect(EngineState<N>& st, const BlockSettings& s, const frame::FrameValues& f,
+                      const Sample* const* src, Sample* const* dst, uint32_t frames, uint32_t stride)
 {
-    const frame::FrameValues f = frame::frameValues(s);
-    const Sample* src[N];
-    Sample* dst[N];
+    const Sample* from[N];
+    Sample* to[N];
     for (int ch = 0; ch < N; ++ch) {
-        src[ch] = in[ch];
-        dst[ch] = out[ch];
+        from[ch] = src[ch];
+        to[ch] = dst[ch];
     }
     for (uint32_t i = 0; i < frames; ++i) {
         // All inputs of a frame are read before any output is written (in-place buffers).
-        alignas(8) float x[N];
-        for (int ch = 0; ch < N; ++ch) x[ch] = static_cast<float>(src[ch][0]);
-        alignas(8) float y[N];
+        float x[N];
+        for (int ch = 0; ch < N; ++ch) x[ch] = static_cast<float>(from[ch][0]);
+        float y[N];
         frame::run<L>(st, s, f, x, y);
         for (int ch = 0; ch < N; ++ch) {
-            dst[ch][0] = static_cast<Sample>(y[ch]);
-            src[ch] += stride;
-            dst[ch] += stride;
+            to[ch][0] = static_cast<Sample>(y[ch]);
+            from[ch] += stride;
+            to[ch] += stride;
         }
     }
 }
 
+// Blocks with whole smoothing stages, in chunks: the network for every frame of the chunk, then
+// the distance chain for all of the chunk's cycles together, then the interpolated outputs.
+template <class L, int N, class Sample>
+inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
+                       const frame::FrameValues& f, const Sample* const* src, Sample* const* dst,
+                       uint32_t frames, uint32_t stride)
+{
+    using V = typename L::V;
+    constexpr uint32_t chunk = ChunkScratch<N>::frames;
+    for (uint32_t start = 0; start < frames; start += chunk) {
+        const uint32_t n = frames - start < chunk ? frames - start : chunk;
+        int cycles = 0;
+        for (uint32_t i = 0; i < n; ++i) {
+            // Every input of the chunk is read before any of its outputs is written.
+            float x[N];
+            for (int ch = 0; ch < N; ++ch) x[ch] = static_cast<float>(src[ch][size_t(start + i) * stride]);
+            st.cycleAccum = st.cycleAccum + s.cycleStep;
+            if (st.cycleAccum > frame::cycleThreshold) {
+                L::store(scratch.chainInput[cycles], frame::cycleNetwork<L>(st, s, f, frame::guarded<L>(st, x)));
+                ++cycles;
+                st.cycleAccum = 0.0f;
+            }
+            scratch.weight[i] = st.cycleAccum;
+            scratch.cyclesSoFar[i] = cycles;
+            L::advanceNoise(st.noiseState);
+        }
+
+        L::store(scratch.results[0], L::load(st.prevCycleOut));
+        L::store(scratch.results[1], L::load(st.lastCycleOut));
+        if (cycles > 0) {
+            frame::prime<L>(st, s.distanceCount, L::load(scratch.chainInput[0]));
+            frame::distanceChains<L, N>(st.distanceTaps, s.distanceCount, scratch.chainInput,
+                                        scratch.results + 2, cycles);
+            L::store(st.prevCycleOut, L::load(scratch.results[cycles]));
+            L::store(st.lastCycleOut, L::load(scratch.results[cycles + 1]));
+        }
+
+        for (uint32_t i = 0; i < n; ++i) {
+            const int c = scratch.cyclesSoFar[i];
+            const V prev = L::load(scratch.results[c]);
+            const V out = L::add(prev, L::mul(L::sub(L::load(scratch.results[c + 1]), prev), L::splat(scratch.weight[i])));
+            float y[N];
+            L::store(y, out);
+            for (int ch = 0; ch < N; ++ch) dst[ch][size_t(start + i) * stride] = static_cast<Sample>(y[ch]);
+        }
+    }
+}
+
+// Whether a block uses whole smoothing stages, and so runs in chunks.
+inline bool chunked(const BlockSettings& s)
+{
+    return s.distanceCount >= 1 && s.distanceCount <= distanceStages;
+}
+
+template <class L, bool Chunked, int N, class Sample>
+inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
+                      const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    const frame::FrameValues f = frame::frameValues(s);
+    if constexpr (Chunked)
+        runChunked<L>(st, scratch, s, f, in, out, frames, stride);
+    else
+        runDirect<L>(st, s, f, in, out, frames, stride);
+}
+
 // The frame loop compiled with the fused instruction inlined: both channels of a stereo state
-// in one SSE register, a single channel in scalar form.
-template <int N, class Sample>
-__attribute__((target("fma"), flatten)) void runHardware(EngineState<N>& st,
+// in one SSE register, a single channel in scalar form. One function per loop form keeps each
+// loop's registers its own.
+template <bool Chunked, int N, class Sample>
+__attribute__((target("fma"), flatten)) void runHardware(EngineState<N>& st, ChunkScratch<N>& scratch,
                                                          const BlockSettings& s,
                                                          const Sample* const* in,
                                                          Sample* const* out, uint32_t frames,
@@ -42,34 +109,44 @@ __attribute__((target("fma"), flatten)) void runHardware(EngineState<N>& st,
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {
-        runFrames<frame::StereoLanes>(st, s, in, out, frames, stride);
+        runFrames<frame::StereoLanes, Chunked>(st, scratch, s, in, out, frames, stride);
         return;
     }
 #endif
-    runFrames<frame::PortableLanes<N, frame::HardwareFused>>(st, s, in, out, frames, stride);
+    runFrames<frame::PortableLanes<N, frame::HardwareFused>, Chunked>(st, scratch, s, in, out, frames, stride);
 }
 
-template <class Fused, int N, class Sample>
-__attribute__((flatten)) void runPortable(EngineState<N>& st, const BlockSettings& s,
-                                          const Sample* const* in, Sample* const* out,
-                                          uint32_t frames, uint32_t stride)
+template <class Fused, bool Chunked, int N, class Sample>
+__attribute__((flatten)) void runPortable(EngineState<N>& st, ChunkScratch<N>& scratch,
+                                          const BlockSettings& s, const Sample* const* in,
+                                          Sample* const* out, uint32_t frames, uint32_t stride)
 {
-    runFrames<frame::PortableLanes<N, Fused>>(st, s, in, out, frames, stride);
+    runFrames<frame::PortableLanes<N, Fused>, Chunked>(st, scratch, s, in, out, frames, stride);
 }
 
-template <int N, FusedForm Form, class Sample>
-void dispatch(EngineState<N>& st, FusedPath path, const BlockSettings& s, const Sample* const* in,
-              Sample* const* out, uint32_t frames, uint32_t stride)
+template <bool Chunked, int N, FusedForm Form, class Sample>
+void dispatchForm(EngineState<N>& st, ChunkScratch<N>& scratch, FusedPath path, const BlockSettings& s,
+                  const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
 {
     if constexpr (Form == FusedForm::DoubleRounded) {
         (void)path;
-        runPortable<frame::DoubleFused>(st, s, in, out, frames, stride);
+        runPortable<frame::DoubleFused, Chunked>(st, scratch, s, in, out, frames, stride);
     } else {
         if (path == FusedPath::Hardware)
-            runHardware(st, s, in, out, frames, stride);
+            runHardware<Chunked>(st, scratch, s, in, out, frames, stride);
         else
-            runPortable<frame::SoftwareFused>(st, s, in, out, frames, stride);
+            runPortable<frame::SoftwareFused, Chunked>(st, scratch, s, in, out, frames, stride);
     }
+}
+
+template <int N, FusedForm Form, class Sample>
+void dispatch(EngineState<N>& st, ChunkScratch<N>& scratch, FusedPath path, const BlockSettings& s,
+              const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    if (chunked(s))
+        dispatchForm<true, N, Form>(st, scratch, path, s, in, out, frames, stride);
+    else
+        dispatchForm<false, N, Form>(st, scratch, path, s, in, out, frames, stride);
 }
 
 }  // namespace
@@ -78,14 +155,14 @@ template <int Channels, FusedForm Form>
 void Engine<Channels, Form>::process(const BlockSettings& settings, const float* const* in,
                                      float* const* out, uint32_t frames, uint32_t stride)
 {
-    dispatch<Channels, Form>(state_, path_, settings, in, out, frames, stride);
+    dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
 }
 
 template <int Channels, FusedForm Form>
 void Engine<Channels, Form>::process(const BlockSettings& settings, const double* const* in,
                                      double* const* out, uint32_t frames, uint32_t stride)
 {
-    dispatch<Channels, Form>(state_, path_, settings, in, out, frames, stride);
+    dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
 }
 
 template class Engine<2, FusedForm::Single>;

@@ -18,6 +18,18 @@
 
 namespace fenmoor {
 
+// Working memory of one processing call when whole smoothing stages are in use: the frames run
+// in chunks, the network first, then the distance chain over all cycles of the chunk, then the
+// interpolation. Nothing here carries over from one chunk to the next.
+template <int Channels>
+struct ChunkScratch {
+    static constexpr int frames = 256;
+    float chainInput[frames][Channels];    // u of each cycle of the chunk
+    float results[frames + 2][Channels];   // the two results before the chunk, then each cycle's
+    float weight[frames];                  // the cycle accumulator after each frame
+    int32_t cyclesSoFar[frames];           // cycles of the chunk up to and including each frame
+};
+
 template <int Channels, FusedForm Form>
 class Engine {
 public:
@@ -49,6 +61,7 @@ public:
 
 private:
     EngineState<Channels> state_;
+    ChunkScratch<Channels> scratch_;
     FusedPath path_ = resolveFusedPath(FusedPath::Automatic);
 };
 

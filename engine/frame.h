@@ -199,7 +199,57 @@ inline typename L::V guarded(const EngineState<N>& st, const float (&x)[N])
     return L::load(safe);
 }
 
-// One frame for every channel of the state. x holds the inputs, y receives the outputs.
+// The network of one cycle for every channel: early stage, matrix, and the output stage up to
+// the distance chain. Returns u, the value that enters the whole smoothing stages.
+template <class L, int N>
+inline typename L::V cycleNetwork(EngineState<N>& st, const BlockSettings& s, const FrameValues& f,
+                                  typename L::V dry)
+{
+    using V = typename L::V;
+    const V half = L::splat(0.5f);
+
+    // Early stage: predelay, then diffusers 3, 2 and 1, each hop one cycle.
+    const EarlyStep e = L::earlyStep(st.early, f.earlyBounds);
+    const EarlyPositions& w = st.early;
+    const V d1 = L::sub(L::load(st.diffuserOut2), L::mul(half, L::load(st.diffuser1.cell[e.read.posDiffuser1])));
+    const V d2 = L::sub(L::load(st.diffuserOut3), L::mul(half, L::load(st.diffuser2.cell[e.read.posDiffuser2])));
+    const V d3 = L::sub(L::load(st.predelayOut), L::mul(half, L::load(st.diffuser3.cell[e.read.posDiffuser3])));
+    L::store(st.diffuser1.cell[w.posDiffuser1], d1);
+    L::store(st.diffuser2.cell[w.posDiffuser2], d2);
+    L::store(st.diffuser3.cell[w.posDiffuser3], d3);
+    L::store(st.predelayLine.cell[w.posPredelay], dry);
+    st.early = e.next;
+    const V early = s.bypassEarly ? dry : L::fused(half, d1, L::load(st.diffuser1.cell[e.next.posDiffuser1]));
+    L::store(st.diffuserOut2, L::fused(half, d2, L::load(st.diffuser2.cell[e.next.posDiffuser2])));
+    L::store(st.diffuserOut3, L::fused(half, d3, L::load(st.diffuser3.cell[e.next.posDiffuser3])));
+    L::store(st.predelayOut, L::load(st.predelayLine.cell[e.next.posPredelay]));
+
+    const LaneValues<L> d = matrixStep<L>(st, s, f, st.matrix, early);
+    st.matrix = L::advanced(st.matrix);
+
+    // Output stage: wet signal, mix, fractional smoothing stage.
+    const V wet = f.wetFromEarly ? early
+                                 : L::mul(L::add(L::add(L::add(d.l1, d.l2), d.l3), d.l4), L::splat(0.0625f));
+    const V mix = L::add(L::mul(wet, L::splat(s.wetAmount)), L::mul(L::splat(f.dryAmount), dry));
+    const V lead = L::mul(L::add(mix, L::load(st.distanceLead)), half);
+    L::store(st.distanceLead, lead);
+    return L::add(L::mul(L::splat(f.directAmount), mix), L::mul(lead, L::splat(s.distanceFrac)));
+}
+
+// Priming: a count above every count used since the reset fills the cells from the mark up
+// with u, for every channel from the same mark.
+template <class L, int N>
+inline void prime(EngineState<N>& st, int32_t count, typename L::V u)
+{
+    const int32_t mark = st.distanceHighWater;
+    if (count > mark && mark <= distanceStages) {
+        for (int i = mark; i < distanceStages; ++i) L::store(st.distanceTaps[i], u);
+        st.distanceHighWater = count;
+    }
+}
+
+// One frame for every channel of the state, the cycle's result formed at once (no whole
+// smoothing stage is in use). x holds the inputs, y receives the outputs.
 template <class L, int N>
 inline void run(EngineState<N>& st, const BlockSettings& s, const FrameValues& f,
                 const float (&x)[N], float (&y)[N])
@@ -207,50 +257,8 @@ inline void run(EngineState<N>& st, const BlockSettings& s, const FrameValues& f
     using V = typename L::V;
     st.cycleAccum = st.cycleAccum + s.cycleStep;
     if (st.cycleAccum > cycleThreshold) {
-        const V dry = guarded<L>(st, x);
-        const V half = L::splat(0.5f);
-
-        // Early stage: predelay, then diffusers 3, 2 and 1, each hop one cycle.
-        const EarlyStep e = L::earlyStep(st.early, f.earlyBounds);
-        const EarlyPositions& w = st.early;
-        const V d1 = L::sub(L::load(st.diffuserOut2), L::mul(half, L::load(st.diffuser1.cell[e.read.posDiffuser1])));
-        const V d2 = L::sub(L::load(st.diffuserOut3), L::mul(half, L::load(st.diffuser2.cell[e.read.posDiffuser2])));
-        const V d3 = L::sub(L::load(st.predelayOut), L::mul(half, L::load(st.diffuser3.cell[e.read.posDiffuser3])));
-        L::store(st.diffuser1.cell[w.posDiffuser1], d1);
-        L::store(st.diffuser2.cell[w.posDiffuser2], d2);
-        L::store(st.diffuser3.cell[w.posDiffuser3], d3);
-        L::store(st.predelayLine.cell[w.posPredelay], dry);
-        st.early = e.next;
-        const V early = s.bypassEarly ? dry : L::fused(half, d1, L::load(st.diffuser1.cell[e.next.posDiffuser1]));
-        L::store(st.diffuserOut2, L::fused(half, d2, L::load(st.diffuser2.cell[e.next.posDiffuser2])));
-        L::store(st.diffuserOut3, L::fused(half, d3, L::load(st.diffuser3.cell[e.next.posDiffuser3])));
-        L::store(st.predelayOut, L::load(st.predelayLine.cell[e.next.posPredelay]));
-
-        const LaneValues<L> d = matrixStep<L>(st, s, f, st.matrix, early);
-        st.matrix = L::advanced(st.matrix);
-
-        // Output stage: wet signal, mix, distance smoother, newest cycle result.
-        const V wet = f.wetFromEarly ? early
-                                     : L::mul(L::add(L::add(L::add(d.l1, d.l2), d.l3), d.l4), L::splat(0.0625f));
-        const V mix = L::add(L::mul(wet, L::splat(s.wetAmount)), L::mul(L::splat(f.dryAmount), dry));
-        const V lead = L::mul(L::add(mix, L::load(st.distanceLead)), half);
-        L::store(st.distanceLead, lead);
-        V u = L::add(L::mul(L::splat(f.directAmount), mix), L::mul(lead, L::splat(s.distanceFrac)));
-
-        const int32_t mark = st.distanceHighWater;
-        const int32_t count = s.distanceCount;
-        if (count > mark && mark <= distanceStages) {
-            // Every channel primes from the same mark.
-            for (int i = mark; i < distanceStages; ++i) L::store(st.distanceTaps[i], u);
-            st.distanceHighWater = count;
-        }
-        if (count >= 1 && count <= distanceStages) {
-#pragma GCC unroll 4
-            for (int i = count - 1; i >= 0; --i) {
-                u = L::mul(L::add(u, L::load(st.distanceTaps[i])), half);
-                L::store(st.distanceTaps[i], u);
-            }
-        }
+        const V u = cycleNetwork<L>(st, s, f, guarded<L>(st, x));
+        prime<L>(st, s.distanceCount, u);
         L::store(st.prevCycleOut, L::load(st.lastCycleOut));
         L::store(st.lastCycleOut, u);
         st.cycleAccum = 0.0f;

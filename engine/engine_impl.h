@@ -1,3 +1,7 @@
+// The processing calls of the engine, for the translation units that instantiate its forms
+// (engine_stereo.cpp, engine_kernel.cpp, engine_test_forms.cpp). Internal to the engine.
+#pragma once
+
 #include "engine.h"
 
 #include "distance_chain.h"
@@ -164,10 +168,5 @@ void Engine<Channels, Form>::process(const BlockSettings& settings, const double
 {
     dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
 }
-
-template class Engine<2, FusedForm::Single>;
-template class Engine<1, FusedForm::DoubleRounded>;
-template class Engine<1, FusedForm::Single>;
-template class Engine<2, FusedForm::DoubleRounded>;
 
 }  // namespace fenmoor

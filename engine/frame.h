@@ -2,7 +2,7 @@
 // matrix and the output stage; on every frame the interpolation and the noise advance.
 //
 // Internal to the engine: written once over a lanes type (lanes.h) that does each operation for
-// every channel at once, and instantiated by engine.cpp per fused-operation implementation.
+// every channel at once, and instantiated by engine_impl.h per fused-operation implementation.
 #pragma once
 
 #include <cmath>

@@ -1,8 +1,6 @@
 // Construction, end and identity of the effect.
 #include "fenmoor.h"
 
-#include <cstdlib>
-
 #include "vst_text.h"
 
 namespace {
@@ -19,12 +17,9 @@ constexpr const char* defaultProgramName = "Default";
 Fenmoor::Fenmoor(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, programCount, fenmoor::controlCount)
 {
-    for (int i = 0; i < fenmoor::controlCount; ++i)
-        controls[i].store(fenmoor::controlSpecs[i].vstDefault, std::memory_order_relaxed);
-    // The seeds come from the C library's generator in whatever state the host left it:
-    // left channel first, then right.
-    engine.reset(std::rand);
-
+    // The effect's noise seeds came from the C library's generator in whatever state the host
+    // left it: left channel first, then right.
+    effect.setSampleRate(getSampleRate());
     capabilities.insert("plugAsChannelInsert");
     capabilities.insert("plugAsSend");
     capabilities.insert("x2in2out");

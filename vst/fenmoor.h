@@ -1,8 +1,9 @@
 // The VST 2.4 effect: one stereo reverb in one host slot.
 //
-// Owns the six normalised controls, the name of its single program, the capability words it
-// answers yes to, the buffer it hands out as its chunk, and the whole stereo engine. Nothing of
-// the engine is allocated apart from the object; only the capability words live outside it.
+// A thin adapter on the shared stereo effect (values, state, block setup, engine): it owns the
+// name of its single program, the capability words it answers yes to and the buffer it hands
+// out as its chunk. Nothing of the engine is allocated apart from the object; only the
+// capability words live outside it.
 //
 // Threads:
 //   [main-thread]  construction, destruction and every dispatcher request
@@ -10,20 +11,18 @@
 //   [any-thread]   setParameter, getParameter (one relaxed 32-bit store or load each)
 #pragma once
 
-#include <atomic>
 #include <set>
 #include <string>
 
 #include "audioeffectx.h"
-#include "block_settings.h"
 #include "controls.h"
-#include "engine.h"
+#include "stereo_effect.h"
 
 class Fenmoor : public AudioEffectX {
 public:
     static constexpr VstInt32 uniqueId = fourCharCode('f', 'n', 'm', 'r');
     static constexpr VstInt32 vendorVersion = 1000;
-    static constexpr VstInt32 chunkBytes = 4 * fenmoor::controlCount;
+    static constexpr VstInt32 chunkBytes = fenmoor::StereoEffect::stateBytes;
 
     explicit Fenmoor(audioMasterCallback audioMaster);
     ~Fenmoor() override;
@@ -32,6 +31,9 @@ public:
     // the same buffers. Controls and sample rate are read once, at the start of the block.
     void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
     void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames) override;
+
+    // [main-thread] The host's rate, kept by the base and handed to the effect.
+    void setSampleRate(float rate) override;
 
     // [any-thread] Indices 0..5; a value is stored and reported unchanged, even outside 0..1
     // (the block setup makes it safe). Other indices store nothing and read 0.
@@ -60,13 +62,8 @@ public:
     VstPlugCategory getPlugCategory() override { return kPlugCategEffect; }
 
 private:
-    fenmoor::BlockSettings blockSettings(fenmoor::VstEntryPrecision entry) const;
-
     char programName[kVstMaxProgNameLen + 1];
     std::set<std::string> capabilities;
-    std::atomic<float> controls[fenmoor::controlCount];
     unsigned char chunk[chunkBytes];
-    fenmoor::StereoEngine engine;
+    fenmoor::StereoEffect effect;
 };
-
-static_assert(std::atomic<float>::is_always_lock_free, "controls are plain 32-bit stores");

@@ -26,32 +26,16 @@ VstInt32 wholeStep(double product)
     return static_cast<VstInt32>(product);
 }
 
-void writeLittleEndian(float value, unsigned char* bytes)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-float readLittleEndian(const unsigned char* bytes)
-{
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 }  // namespace
 
 void Fenmoor::setParameter(VstInt32 index, float value)
 {
-    if (isControl(index)) controls[index].store(value, std::memory_order_relaxed);
+    effect.setValue(index, value);
 }
 
 float Fenmoor::getParameter(VstInt32 index)
 {
-    return isControl(index) ? controls[index].load(std::memory_order_relaxed) : 0.0f;
+    return effect.value(index);
 }
 
 void Fenmoor::getParameterName(VstInt32 index, char* text)
@@ -67,7 +51,7 @@ void Fenmoor::getParameterLabel(VstInt32 index, char* text)
 void Fenmoor::getParameterDisplay(VstInt32 index, char* text)
 {
     if (!isControl(index)) return;
-    const float value = controls[index].load(std::memory_order_relaxed);
+    const float value = effect.value(index);
     if (displaySteps[index] > 0.0)
         int2string(wholeStep(static_cast<double>(value) * displaySteps[index]), text,
                    kVstMaxParamStrLen);
@@ -78,24 +62,13 @@ void Fenmoor::getParameterDisplay(VstInt32 index, char* text)
 VstInt32 Fenmoor::getChunk(void** data, bool)
 {
     if (!data) return 0;
-    for (int i = 0; i < controlCount; ++i)
-        writeLittleEndian(controls[i].load(std::memory_order_relaxed), chunk + 4 * i);
+    effect.saveState(chunk);
     *data = chunk;
     return chunkBytes;
 }
 
 VstInt32 Fenmoor::setChunk(void* data, VstInt32 byteSize, bool)
 {
-    if (!data || byteSize <= 0) return 0;
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    const int values = byteSize >= chunkBytes ? controlCount : byteSize / 4;
-    for (int i = 0; i < values; ++i) {
-        float value = readLittleEndian(bytes + 4 * i);
-        // A NaN passes unchanged, as it would through setParameter; the block setup gives it
-        // the control's default.
-        if (value < 0.0f) value = 0.0f;
-        if (value > 1.0f) value = 1.0f;
-        controls[i].store(value, std::memory_order_relaxed);
-    }
+    if (byteSize > 0) effect.loadState(data, static_cast<std::size_t>(byteSize));
     return 0;
 }

@@ -1,0 +1,99 @@
+#include "stereo_effect.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace fenmoor {
+
+namespace {
+
+bool isControl(int index) { return index >= 0 && index < controlCount; }
+
+void writeLittleEndian(float value, unsigned char* bytes)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+float readLittleEndian(const unsigned char* bytes)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes[i]) << (8 * i);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+template <typename Sample>
+bool usable(const Sample* const* in, Sample* const* out, uint32_t frames)
+{
+    return frames > 0 && in && out && in[0] && in[1] && out[0] && out[1];
+}
+
+}  // namespace
+
+StereoEffect::StereoEffect()
+{
+    for (int i = 0; i < controlCount; ++i)
+        values_[i].store(controlSpecs[i].vstDefault, std::memory_order_relaxed);
+    engine_.reset(std::rand);
+}
+
+void StereoEffect::reset() { engine_.reset(std::rand); }
+
+void StereoEffect::setValue(int index, float normalised)
+{
+    if (isControl(index)) values_[index].store(normalised, std::memory_order_relaxed);
+}
+
+float StereoEffect::value(int index) const
+{
+    return isControl(index) ? values_[index].load(std::memory_order_relaxed) : 0.0f;
+}
+
+void StereoEffect::saveState(unsigned char out[stateBytes]) const
+{
+    for (int i = 0; i < controlCount; ++i) writeLittleEndian(value(i), out + 4 * i);
+}
+
+bool StereoEffect::loadState(const void* data, std::size_t size)
+{
+    if (!data || size == 0) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const std::size_t count = size >= stateBytes ? controlCount : size / 4;
+    for (std::size_t i = 0; i < count; ++i) {
+        float v = readLittleEndian(bytes + 4 * i);
+        // A NaN passes unchanged, as it would through setValue; the block setup gives it the
+        // control's default.
+        if (v < 0.0f) v = 0.0f;
+        if (v > 1.0f) v = 1.0f;
+        values_[i].store(v, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+BlockSettings StereoEffect::blockSettings(VstEntryPrecision entry) const
+{
+    float v[controlCount];
+    for (int i = 0; i < controlCount; ++i) v[i] = values_[i].load(std::memory_order_relaxed);
+    return vstBlockSettings(v, sampleRate(), nativeCycleStepPrecision, entry);
+}
+
+void StereoEffect::process(const float* const* in, float* const* out, uint32_t frames)
+{
+    if (!usable(in, out, frames)) return;
+    const float* const inputs[2] = {in[0], in[1]};
+    float* const outputs[2] = {out[0], out[1]};
+    engine_.process(blockSettings(VstEntryPrecision::Single), inputs, outputs, frames);
+}
+
+void StereoEffect::process(const double* const* in, double* const* out, uint32_t frames)
+{
+    if (!usable(in, out, frames)) return;
+    const double* const inputs[2] = {in[0], in[1]};
+    double* const outputs[2] = {out[0], out[1]};
+    engine_.process(blockSettings(VstEntryPrecision::Double), inputs, outputs, frames);
+}
+
+}  // namespace fenmoor

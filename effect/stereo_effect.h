@@ -1,0 +1,69 @@
+// The stereo effect every stereo plug-in format wraps: six controls stored as normalised values
+// (0..1, as a VST host stores them), their 24-byte state, the block setup and the stereo engine.
+//
+// A format adapter translates its host's calls into these and adds nothing of its own to the
+// sound: the same stored values, sample rate and frames give the same bits in every format.
+//
+// Threads:
+//   [main-thread]  construction, reset, saveState, loadState
+//   [audio-thread] process (never together with reset)
+//   [thread-safe]  setValue, value, setSampleRate (one relaxed 32-bit store or load each)
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "block_settings.h"
+#include "controls.h"
+#include "engine.h"
+
+namespace fenmoor {
+
+class StereoEffect {
+public:
+    static constexpr int channels = 2;
+    static constexpr std::size_t stateBytes = 4 * controlCount;
+
+    // Default values; the engine seeded from the C library's rand(), left channel first.
+    StereoEffect();
+    StereoEffect(const StereoEffect&) = delete;
+    StereoEffect& operator=(const StereoEffect&) = delete;
+
+    // [main-thread] The rate as a VST host gives it (single precision).
+    void setSampleRate(float rate) { sampleRate_.store(rate, std::memory_order_relaxed); }
+    float sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
+
+    // [main-thread] Clears the reverb and draws fresh noise seeds from rand(); values stay.
+    void reset();
+
+    // [thread-safe] Indices 0..controlCount-1. A value is stored and reported unchanged, even
+    // outside 0..1 (the block setup makes it safe); other indices store nothing and read 0.
+    void setValue(int index, float normalised);
+    float value(int index) const;
+
+    // [main-thread] The six values as little-endian floats in index order.
+    void saveState(unsigned char out[stateBytes]) const;
+    // Loads the whole values within size (at most six), each clamped into 0..1; a NaN is
+    // stored as it is. Returns false, loading nothing, for a null pointer or size 0.
+    bool loadState(const void* data, std::size_t size);
+
+    // [audio-thread] One block of both channels; in[c] and out[c] may be the same buffer.
+    // Values and rate are read once, at the start of the call. Null arrays, null channel
+    // pointers or zero frames do nothing. Double samples are processed as the VST double
+    // entry processes them.
+    void process(const float* const* in, float* const* out, uint32_t frames);
+    void process(const double* const* in, double* const* out, uint32_t frames);
+
+    // The settings a block would run with now (tests, tail bounds).
+    BlockSettings blockSettings(VstEntryPrecision entry) const;
+
+private:
+    std::atomic<float> values_[controlCount];
+    std::atomic<float> sampleRate_{44100.0f};
+    StereoEngine engine_;
+};
+
+static_assert(std::atomic<float>::is_always_lock_free, "values are plain 32-bit stores");
+
+}  // namespace fenmoor

@@ -29,3 +29,10 @@ endif()
 if(WIN32)
   add_link_options(-static)
 endif()
+
+# Linux release binaries get the distribution's usual hardening: checked string and memory
+# calls, and relocations resolved at load time and then read-only. Neither touches arithmetic.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FENMOOR_SANITIZE)
+  add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo>:_FORTIFY_SOURCE=2>)
+  add_link_options(-Wl,-z,relro,-z,now)
+endif()

@@ -2,7 +2,8 @@
 # Installs what the build and the tests need, with apt-get, only when missing.
 # Quiet and idempotent: a second run installs nothing and prints nothing.
 #   scripts/install-deps.sh          native build, renderer and the native tests
-#   scripts/install-deps.sh --all    also the Windows cross compilers, wine and the third-party hosts
+#   scripts/install-deps.sh --all    also the Windows cross compilers, wine, the third-party hosts
+#                                    and the release tools
 set -euo pipefail
 
 want_all=0
@@ -12,6 +13,8 @@ native=(build-essential cmake ninja-build pkg-config libsndfile1-dev libgtest-de
         libbenchmark-dev valgrind)
 extra=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 ardour qtractor
        dpf-plugins-vst dragonfly-reverb-vst)
+# The release files and the manual (scripts/release.sh) and their install tests.
+release=(nsis zip lintian dpkg-dev help2man pandoc graphviz)
 
 missing() {
   local p
@@ -37,7 +40,7 @@ mapfile -t need < <(missing "${native[@]}")
 apt_install "${need[@]}"
 
 if [ "$want_all" -eq 1 ]; then
-  mapfile -t need < <(missing "${extra[@]}")
+  mapfile -t need < <(missing "${extra[@]}" "${release[@]}")
   apt_install "${need[@]}"
   # 32-bit wine runs the 32-bit plug-in and its tests.
   if ! dpkg-query -W -f='${Status}\n' wine32:i386 2>/dev/null | grep -q '^install ok installed'; then

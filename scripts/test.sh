@@ -3,7 +3,8 @@
 #   - the Linux build's tests (engine, renderer, both plug-ins through their binaries, the
 #     third-party host scanners),
 #   - the same native suites under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   - the Windows 64-bit and 32-bit builds' tests under wine.
+#   - the Windows 64-bit and 32-bit builds' tests under wine,
+#   - the release files (scripts/release.sh) and their installation as a user meets it.
 # Exits non-zero when any build or test fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -27,6 +28,13 @@ run_tests sanitize
 # The Windows tests run under wine with a private prefix and a server started beforehand.
 bash scripts/with-wine.sh bash -c 'ctest --preset win64 -j 4 && ctest --preset win32 -j 4' ||
   failed+=("test win64/win32")
+
+echo "== release"
+if bash scripts/release.sh --no-build >/dev/null; then
+  bash tests/release/release_test.sh || failed+=("test release")
+else
+  failed+=("release")
+fi
 
 if [ "${#failed[@]}" -gt 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}"

@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Builds, tests and writes the release files into build/release/, with SHA256SUMS beside them:
+#   fenmoor-VERSION-windows-setup.exe   installer (NSIS): both Windows plug-ins, uninstaller
+#   fenmoor-VERSION-windows.zip         the same files, for copying by hand
+#   fenmoor-VERSION-linux-x86_64.tar.gz the Linux plug-ins, fenmoor-render and install.sh
+#   fenmoor_VERSION_amd64.deb           the Debian package
+#   fenmoor-VERSION-macos.zip           the Audio Unit bundle (only where a Mac build made it)
+#   fenmoor-VERSION-manual.html         the manual
+# Every format that the build made is packaged; the version is the one line of VERSION.
+#   scripts/release.sh              build, run every test, package
+#   scripts/release.sh --no-test    build and package (scripts/test.sh has just tested)
+#   scripts/release.sh --no-build   package what build/ holds
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+do_build=1
+do_test=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-test) do_test=0 ;;
+    --no-build) do_build=0; do_test=0 ;;
+    *) echo "release.sh: unknown option '$arg'" >&2; exit 2 ;;
+  esac
+done
+
+version=$(head -n 1 VERSION)
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || { echo "release.sh: VERSION holds '$version', not X.Y.Z" >&2; exit 1; }
+
+if [ "$do_test" -eq 1 ]; then
+  bash scripts/test.sh
+elif [ "$do_build" -eq 1 ]; then
+  bash scripts/install-deps.sh --all
+  for preset in linux win64 win32; do
+    cmake --preset "$preset" >/dev/null
+    cmake --build --preset "$preset" >/dev/null
+  done
+fi
+
+plugins="$root/build/plugins"
+render="$root/build/linux/bin/fenmoor-render"
+out="$root/build/release"
+stage="$root/build/release-stage"
+rm -rf "$out" "$stage"
+mkdir -p "$out" "$stage"
+
+need() { [ -e "$1" ] || { echo "release.sh: $1 is missing (build first)" >&2; exit 1; }; }
+need "$plugins/Fenmoor.so"
+need "$plugins/Fenmoor64.dll"
+need "$plugins/Fenmoor32.dll"
+need "$render"
+
+# Copies a plug-in file or bundle and strips its symbols: users get the same code, smaller.
+strip_copy() {  # strip_copy SOURCE DEST STRIP-TOOL
+  mkdir -p "$(dirname "$2")"
+  cp -R "$1" "$2"
+  find "$2" -type f \( -name '*.so' -o -name '*.dll' -o -name '*.clap' -o -name '*.vst3' -o -perm -u+x \) \
+    -exec "$3" --strip-unneeded --remove-section=.comment {} \; 2>/dev/null || true
+}
+
+# --- The manual ----------------------------------------------------------------------------
+manual="$out/fenmoor-$version-manual.html"
+bash scripts/manual.sh "$version" "$manual"
+
+# --- Windows ----------------------------------------------------------------------------------
+win="$stage/windows"
+strip_copy "$plugins/Fenmoor64.dll" "$win/vst2/Fenmoor64.dll" x86_64-w64-mingw32-strip
+strip_copy "$plugins/Fenmoor32.dll" "$win/vst2/Fenmoor32.dll" i686-w64-mingw32-strip
+nsis_defs=()
+if [ -e "$plugins/windows/Fenmoor.clap" ]; then
+  strip_copy "$plugins/windows/Fenmoor.clap" "$win/clap/Fenmoor.clap" x86_64-w64-mingw32-strip
+  nsis_defs+=(-DWITH_CLAP)
+fi
+if [ -d "$plugins/Fenmoor.vst3/Contents/x86_64-win" ]; then
+  mkdir -p "$win/vst3/Fenmoor.vst3/Contents"
+  for part in x86_64-win x86-win Resources; do
+    [ -e "$plugins/Fenmoor.vst3/Contents/$part" ] &&
+      cp -R "$plugins/Fenmoor.vst3/Contents/$part" "$win/vst3/Fenmoor.vst3/Contents/"
+  done
+  nsis_defs+=(-DWITH_VST3)
+fi
+cp packaging/windows/README.txt "$win/README.txt"
+cp "$manual" "$win/Fenmoor manual.html"
+makensis -V2 -DVERSION="$version" -DSTAGE="$win" -DOUTFILE="$out/fenmoor-$version-windows-setup.exe" \
+  "${nsis_defs[@]}" packaging/windows/fenmoor.nsi >/dev/null
+(cd "$win" && zip -q -X -r "$out/fenmoor-$version-windows.zip" .)
+
+# --- Linux: the tarball ------------------------------------------------------------------------
+name="fenmoor-$version-linux-x86_64"
+lin="$stage/$name"
+strip_copy "$plugins/Fenmoor.so" "$lin/vst/Fenmoor.so" strip
+[ -e "$plugins/Fenmoor.clap" ] && strip_copy "$plugins/Fenmoor.clap" "$lin/clap/Fenmoor.clap" strip
+if [ -d "$plugins/Fenmoor.vst3/Contents/x86_64-linux" ]; then
+  mkdir -p "$lin/vst3/Fenmoor.vst3/Contents"
+  for part in x86_64-linux Resources; do
+    [ -e "$plugins/Fenmoor.vst3/Contents/$part" ] &&
+      cp -R "$plugins/Fenmoor.vst3/Contents/$part" "$lin/vst3/Fenmoor.vst3/Contents/"
+  done
+  find "$lin/vst3" -name '*.so' -exec strip --strip-unneeded --remove-section=.comment {} \;
+fi
+[ -d "$plugins/fenmoor.lv2" ] && strip_copy "$plugins/fenmoor.lv2" "$lin/lv2/fenmoor.lv2" strip
+strip_copy "$render" "$lin/bin/fenmoor-render" strip
+install -m 0755 packaging/linux/install.sh "$lin/install.sh"
+cp packaging/linux/README.txt "$lin/README.txt"
+cp "$manual" "$lin/manual.html"
+tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@0" -C "$stage" -czf "$out/$name.tar.gz" "$name"
+
+# --- Linux: the Debian package -----------------------------------------------------------------
+bash scripts/debian-package.sh "$version" "$lin" "$out/fenmoor_${version}_amd64.deb"
+
+# --- macOS ----------------------------------------------------------------------------------
+if [ -d "$plugins/FenmoorAU.component" ]; then
+  mac="$stage/macos"
+  mkdir -p "$mac"
+  cp -R "$plugins/FenmoorAU.component" "$mac/"
+  cp packaging/macos/README.txt "$mac/README.txt"
+  cp "$manual" "$mac/Fenmoor manual.html"
+  (cd "$mac" && zip -q -X -r -y "$out/fenmoor-$version-macos.zip" .)
+else
+  echo "release.sh: no FenmoorAU.component in $plugins (it is built on a Mac); no macOS zip" >&2
+fi
+
+(cd "$out" && sha256sum -- * > SHA256SUMS)
+echo "release $version in $out:"
+(cd "$out" && ls -1)

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Checks the release folder that scripts/release.sh wrote (build/release/) as a user meets it:
+#   - every file carries the version, SHA256SUMS verifies, the manual holds its diagram;
+#   - the Debian package, unpacked into a scratch root, holds exactly the expected files, is
+#     lintian-clean, and its installed plug-in and fenmoor-render work;
+#   - the tarball's install.sh installs for one user and uninstalls only its own files;
+#   - the Windows installer, run silently under wine, puts exactly the expected files in place
+#     and registers itself; its uninstaller removes them and nothing else.
+# Prints one line per check and a closing "N passed, N failed"; exits non-zero on a failure.
+set -uo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$root"
+version=$(head -n 1 VERSION)
+release="$root/build/release"
+plugins="$root/build/plugins"
+vsthost="$root/build/linux/tools/vsthost/fenmoor-vsthost"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/fenmoor-release-test.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+passed=0 failed=0
+check() {  # check NAME COMMAND...
+  local name=$1; shift
+  if "$@" >"$scratch/last.log" 2>&1; then
+    passed=$((passed + 1)); echo "PASS $name"
+  else
+    failed=$((failed + 1)); echo "FAIL $name"; sed 's/^/    /' "$scratch/last.log" | tail -n 20
+  fi
+}
+
+# The files the plug-in folder says this build has, as (staged path, installed place) pairs.
+formats_built() {
+  echo "vst/Fenmoor.so"
+  [ -e "$plugins/Fenmoor.clap" ] && echo "clap/Fenmoor.clap"
+  [ -d "$plugins/Fenmoor.vst3/Contents/x86_64-linux" ] && echo "vst3/Fenmoor.vst3"
+  [ -d "$plugins/fenmoor.lv2" ] && echo "lv2/fenmoor.lv2"
+  return 0
+}
+
+# --- the folder --------------------------------------------------------------------------------
+release_files() {
+  local f
+  for f in "fenmoor-$version-windows-setup.exe" "fenmoor-$version-windows.zip" \
+           "fenmoor-$version-linux-x86_64.tar.gz" "fenmoor_${version}_amd64.deb" \
+           "fenmoor-$version-manual.html" SHA256SUMS; do
+    [ -s "$release/$f" ] || { echo "missing: $f"; return 1; }
+  done
+  # Every file but the checksum list names the version, and the list covers every file.
+  for f in "$release"/*; do
+    case "$(basename "$f")" in SHA256SUMS) ;; *"$version"*) ;; *) echo "no version: $f"; return 1 ;; esac
+  done
+  (cd "$release" && sha256sum -c --strict SHA256SUMS) &&
+    [ "$(wc -l < "$release/SHA256SUMS")" -eq "$(($(ls "$release" | wc -l) - 1))" ]
+}
+check "release folder: versioned files, checksums" release_files
+
+manual() {
+  local html="$release/fenmoor-$version-manual.html"
+  grep -q "data:image/svg+xml" "$html" && grep -q "Predlay" "$html" && grep -q "Fenmoor $version" "$html" &&
+    ! grep -q "@VERSION@" "$html"
+}
+check "manual: rendered with its diagram and version" manual
+
+# --- the Debian package --------------------------------------------------------------------------
+deb="$release/fenmoor_${version}_amd64.deb"
+debroot="$scratch/debroot"
+deb_files() {
+  dpkg-deb -x "$deb" "$debroot" || return 1
+  local expected actual
+  expected=$( {
+    echo usr/bin/fenmoor-render
+    echo usr/share/doc/fenmoor/changelog.gz
+    echo usr/share/doc/fenmoor/copyright
+    echo usr/share/doc/fenmoor/manual.html
+    echo usr/share/lintian/overrides/fenmoor
+    echo usr/share/man/man1/fenmoor-render.1.gz
+    formats_built | while read -r item; do
+      local dir=${item%%/*} name=${item#*/}
+      case "$dir" in
+        vst|clap) echo "usr/lib/$dir/$name" ;;
+        vst3) (cd "$plugins" && find Fenmoor.vst3 -type f \( -path '*/x86_64-linux/*' -o -path '*/Resources/*' \)) |
+                sed 's|^|usr/lib/vst3/|' ;;
+        lv2) (cd "$plugins" && find fenmoor.lv2 -type f) | sed 's|^|usr/lib/lv2/|' ;;
+      esac
+    done
+  } | sort)
+  actual=$(cd "$debroot" && find . -type f | sed 's|^\./||' | sort)
+  diff <(echo "$expected") <(echo "$actual")
+}
+check "deb: exactly the expected files" deb_files
+
+deb_lintian() {
+  # Errors and warnings fail; the remaining informational tags are explained in the release notes.
+  local out
+  out=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v "running with root privileges")
+  echo "$out"
+  ! echo "$out" | grep -q '^[EW]:'
+}
+check "deb: lintian clean" deb_lintian
+
+deb_installed_works() {
+  "$vsthost" info "$debroot/usr/lib/vst/Fenmoor.so" | grep -q "Fenmoor" || return 1
+  # The installed renderer, through the installed (stripped) plug-in, gives the linked engine's bits.
+  "$debroot/usr/bin/fenmoor-render" -q --tail 0.5 examples/dry.wav "$scratch/linked.wav" &&
+    "$debroot/usr/bin/fenmoor-render" -q --tail 0.5 --plugin "$debroot/usr/lib/vst/Fenmoor.so" \
+      examples/dry.wav "$scratch/plugin.wav" &&
+    cmp "$scratch/linked.wav" "$scratch/plugin.wav"
+}
+check "deb: installed plug-in loads and renders like the engine" deb_installed_works
+
+# --- the tarball ---------------------------------------------------------------------------------
+tarball() {
+  local home="$scratch/home" name="fenmoor-$version-linux-x86_64"
+  mkdir -p "$home/.vst" "$scratch/tar"
+  echo other > "$home/.vst/Other.so"
+  tar -xzf "$release/$name.tar.gz" -C "$scratch/tar" || return 1
+  HOME="$home" "$scratch/tar/$name/install.sh" || return 1
+  local item dir name2
+  while read -r item; do
+    dir=${item%%/*} name2=${item#*/}
+    [ -e "$home/.$dir/$name2" ] || { echo "not installed: ~/.$dir/$name2"; return 1; }
+    diff -r "$scratch/tar/$name/$item" "$home/.$dir/$name2" || return 1
+  done < <(formats_built)
+  [ -x "$home/.local/bin/fenmoor-render" ] || { echo "no fenmoor-render"; return 1; }
+  HOME="$home" "$scratch/tar/$name/install.sh" --uninstall || return 1
+  # Only the foreign plug-in and the (now empty) folders are left.
+  local left
+  left=$(cd "$home" && find . -type f | sort)
+  [ "$left" = "./.vst/Other.so" ] || { echo "left behind: $left"; return 1; }
+}
+check "tarball: install.sh installs for one user, uninstalls only its own files" tarball
+
+# --- the Windows installer, under wine -------------------------------------------------------------
+windows_installer() {
+  local setup="$release/fenmoor-$version-windows-setup.exe"
+  bash scripts/with-wine.sh bash tests/release/windows_installer.sh "$setup" "$plugins"
+}
+check "windows: silent install puts exactly the files in place; uninstall removes them only" windows_installer
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs inside scripts/with-wine.sh (a fresh private prefix):
+#   windows_installer.sh SETUP.EXE PLUGIN-FOLDER
+# A silent install must add exactly the plug-ins (byte-equal to the release's), the uninstaller
+# and the programs-list entry; the installed 64-bit plug-in must load; the silent uninstall must
+# leave the program folders and the registry as they were before.
+set -euo pipefail
+setup=$1 plugins=$2
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+stage="$root/build/release-stage/windows"
+c="$WINEPREFIX/drive_c"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\larkspire Fenmoor'
+
+# wine's reg.exe and the installer may see the entry through either registry view: ask both.
+entry() { wine reg query "$key" /reg:64 "$@" 2>/dev/null || wine reg query "$key" /reg:32 "$@" 2>/dev/null; }
+snapshot() { (cd "$c" && find "Program Files" "Program Files (x86)" | sort); }
+before=$(snapshot)
+
+# The installer finishes before wine returns.
+wine "$setup" /S
+
+expected=$( {
+  echo "Program Files/Common Files/VST2/Fenmoor64.dll"
+  echo "Program Files (x86)/Common Files/VST2/Fenmoor32.dll"
+  echo "Program Files/larkspire/Fenmoor/Uninstall Fenmoor.exe"
+  [ -e "$stage/clap/Fenmoor.clap" ] && echo "Program Files/Common Files/CLAP/Fenmoor.clap"
+  [ -d "$stage/vst3/Fenmoor.vst3" ] &&
+    (cd "$stage/vst3" && find Fenmoor.vst3 -type f | sed 's|^|Program Files/Common Files/VST3/|')
+  true
+} | sort)
+added=$(comm -13 <(echo "$before") <(snapshot) | while read -r p; do [ -f "$c/$p" ] && echo "$p"; done | sort)
+if [ "$added" != "$expected" ]; then
+  echo "files added by the installer differ from the expected ones:"
+  diff <(echo "$expected") <(echo "$added") || true
+  exit 1
+fi
+cmp "$stage/vst2/Fenmoor64.dll" "$c/Program Files/Common Files/VST2/Fenmoor64.dll"
+cmp "$stage/vst2/Fenmoor32.dll" "$c/Program Files (x86)/Common Files/VST2/Fenmoor32.dll"
+entry /v DisplayVersion | tr -d '\r' | grep -q "$(head -n 1 "$root/VERSION")"
+
+host="$root/build/win64/tools/vsthost/fenmoor-vsthost.exe"
+if [ -e "$host" ]; then
+  wine "$host" info "$c/Program Files/Common Files/VST2/Fenmoor64.dll" | tr -d '\r' | grep -q Fenmoor
+fi
+
+# The uninstaller runs from a copy of itself in the temporary folder and returns at once:
+# wait (at most a minute) for it to finish.
+wine "$c/Program Files/larkspire/Fenmoor/Uninstall Fenmoor.exe" /S
+for _ in $(seq 120); do
+  [ "$(snapshot)" = "$before" ] && ! entry >/dev/null && break
+  sleep 0.5
+done
+after=$(snapshot)
+if [ "$after" != "$before" ]; then
+  echo "the uninstall left the program folders changed:"
+  diff <(echo "$before") <(echo "$after") || true
+  exit 1
+fi
+if entry >/dev/null; then
+  echo "the programs-list entry is still there"
+  exit 1
+fi

@@ -133,8 +133,17 @@ struct EngineState {
     // and each channel's noise seeded from `draw`, channel 0 first.
     void reset(RandomDraw draw);
 
+    // One channel back to its start, the others untouched: its memories and registers cleared,
+    // its noise seeded from `draw`; the shared positions, priming mark and cycle clock as after
+    // reset(). Resetting every channel in order gives the same state as reset().
+    void resetChannel(int channel, RandomDraw draw);
+
     // Clears one channel's matrix: its sixteen memories, feedback and filter states.
     void clearMatrix(int channel);
+
+private:
+    void resetShared();
+    void clearChannel(int channel);
 };
 
 extern template struct EngineState<1>;

@@ -26,6 +26,7 @@
 
 namespace fenmoor::frame {
 
+// Each form's fused operation, and 2 * x + z (the matrix's mix) by that operation.
 struct HardwareFused {
     __attribute__((target("fma"))) static inline float apply(float x, float y, float z)
     {
@@ -35,12 +36,15 @@ struct HardwareFused {
         return std::fma(x, y, z);
 #endif
     }
+    __attribute__((target("fma"))) static inline float twicePlus(float x, float z) { return apply(2.0f, x, z); }
 };
 struct SoftwareFused {
     static inline float apply(float x, float y, float z) { return fusedSoftware(x, y, z); }
+    static inline float twicePlus(float x, float z) { return fusedSoftware(2.0f, x, z); }
 };
 struct DoubleFused {
     static inline float apply(float x, float y, float z) { return fusedViaDouble(x, y, z); }
+    static inline float twicePlus(float x, float z) { return twicePlusViaDouble(x, z); }
 };
 
 inline int32_t advance(int32_t pos, int32_t last) { return pos + 1 > last ? 0 : pos + 1; }
@@ -248,6 +252,11 @@ struct PortableLanes {
         for (int i = 0; i < N; ++i) x.v[i] = Fused::apply(x.v[i], y.v[i], z.v[i]);
         return x;
     }
+    static V twicePlus(V x, V z)
+    {
+        for (int i = 0; i < N; ++i) x.v[i] = Fused::twicePlus(x.v[i], z.v[i]);
+        return x;
+    }
     // The input guard's common cases for every channel at once: false when some channel is NaN,
     // infinite or beyond `high` in magnitude (the caller then guards each channel itself);
     // otherwise the channels below `low` in magnitude take their noise value.
@@ -334,6 +343,7 @@ struct StereoLanes : PairLanes {
     {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
+    __attribute__((target("fma"))) static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
     static void advanceNoise(uint32_t (&state)[2]) { advanceNoisePair(state); }
 };
 
@@ -345,6 +355,7 @@ struct KernelPairLanes : PairLanes {
         const __m128d product = _mm_mul_pd(_mm_cvtps_pd(x.x), _mm_cvtps_pd(y.x));
         return {_mm_cvtpd_ps(_mm_add_pd(product, _mm_cvtps_pd(z.x)))};
     }
+    static inline V twicePlus(V x, V z) { return add(add(x, x), z); }  // as twicePlusViaDouble
     static void advanceNoise(uint32_t (&state)[2]) { advanceNoiseSeparate(state); }
 };
 #endif

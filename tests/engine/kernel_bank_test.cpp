@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine_fixture.h"
+#include "engine_impl.h"  // the frame loops, to run the portable pair on any machine
 #include "kernel_bank.h"
 
 namespace fenmoor {
@@ -161,6 +162,39 @@ TEST(KernelBank, PairedKernelsKeepTheirOwnNoiseAndClearing)
     }
     EXPECT_EQ(pair->state().noiseState[0], left->state().noiseState[0]);
     EXPECT_EQ(pair->state().noiseState[1], right->state().noiseState[0]);
+}
+
+// The portable loops that non-x86 builds run for a kernel pair give the same bits as the SSE
+// form, with and without whole smoothing stages.
+TEST(KernelBank, PortablePairEqualsTheSsePair)
+{
+    using Portable = frame::PortableLanes<2, frame::DoubleFused, false>;
+    constexpr uint32_t frames = 3000;
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        const BlockSettings s = auBlockSettings(setting.controls, setting.rate);
+        auto pair = std::make_unique<KernelPair>();
+        auto state = std::make_unique<EngineState<2>>();
+        auto scratch = std::make_unique<ChunkScratch<2>>();
+        resetReferenceDraw();
+        pair->reset(referenceDraw);
+        resetReferenceDraw();
+        state->reset(referenceDraw);
+
+        std::vector<float> a[2] = {channelInput(0, frames), channelInput(2, frames)};
+        std::vector<float> b[2] = {a[0], a[1]};
+        const float* ain[2] = {a[0].data(), a[1].data()};
+        float* aout[2] = {a[0].data(), a[1].data()};
+        pair->process(s, ain, aout, frames);
+        const float* bin[2] = {b[0].data(), b[1].data()};
+        float* bout[2] = {b[0].data(), b[1].data()};
+        if (chunked(s))
+            runFrames<Portable, true>(*state, *scratch, s, bin, bout, frames, 1);
+        else
+            runFrames<Portable, false>(*state, *scratch, s, bin, bout, frames, 1);
+        for (int c = 0; c < 2; ++c)
+            for (uint32_t i = 0; i < frames; ++i) ASSERT_EQ(bits(a[c][i]), bits(b[c][i])) << c << ", " << i;
+    }
 }
 
 // The matrix mix 2 * lane + sum by two single additions equals the fused operation evaluated in

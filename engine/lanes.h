@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine_state.h"
 #include "fused.h"
@@ -26,7 +27,6 @@
 
 namespace fenmoor::frame {
 
-// Each form's fused operation, and 2 * x + z (the matrix's mix) by that operation.
 struct HardwareFused {
     __attribute__((target("fma"))) static inline float apply(float x, float y, float z)
     {
@@ -36,15 +36,12 @@ struct HardwareFused {
         return std::fma(x, y, z);
 #endif
     }
-    __attribute__((target("fma"))) static inline float twicePlus(float x, float z) { return apply(2.0f, x, z); }
 };
 struct SoftwareFused {
     static inline float apply(float x, float y, float z) { return fusedSoftware(x, y, z); }
-    static inline float twicePlus(float x, float z) { return fusedSoftware(2.0f, x, z); }
 };
 struct DoubleFused {
     static inline float apply(float x, float y, float z) { return fusedViaDouble(x, y, z); }
-    static inline float twicePlus(float x, float z) { return twicePlusViaDouble(x, z); }
 };
 
 inline int32_t advance(int32_t pos, int32_t last) { return pos + 1 > last ? 0 : pos + 1; }
@@ -252,9 +249,15 @@ struct PortableLanes {
         for (int i = 0; i < N; ++i) x.v[i] = Fused::apply(x.v[i], y.v[i], z.v[i]);
         return x;
     }
+    // 2 * x + z by the fused operation (the matrix's mix).
     static V twicePlus(V x, V z)
     {
-        for (int i = 0; i < N; ++i) x.v[i] = Fused::twicePlus(x.v[i], z.v[i]);
+        for (int i = 0; i < N; ++i) {
+            if constexpr (std::is_same_v<Fused, DoubleFused>)
+                x.v[i] = twicePlusViaDouble(x.v[i], z.v[i]);
+            else
+                x.v[i] = Fused::apply(2.0f, x.v[i], z.v[i]);
+        }
         return x;
     }
     // The input guard's common cases for every channel at once: false when some channel is NaN,

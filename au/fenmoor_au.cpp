@@ -45,8 +45,16 @@ AudioComponentDescription Fenmoor::GetComponentDescription() const
 OSStatus Fenmoor::Initialize()
 {
     const OSStatus result = AUEffectBase::Initialize();
-    if (result == noErr) Reset(kAudioUnitScope_Global, 0);
+    if (result != noErr) return result;
+    engines_ = std::make_unique<KernelBank>(OutputFormat().mChannelsPerFrame);
+    Reset(kAudioUnitScope_Global, 0);
     return result;
+}
+
+void Fenmoor::Cleanup()
+{
+    AUEffectBase::Cleanup();
+    engines_.reset();
 }
 
 OSStatus Fenmoor::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
@@ -98,5 +106,19 @@ Float64 Fenmoor::GetTailTime()
 }
 
 ausdk::AUKernelBase* Fenmoor::NewKernel() { return new FenmoorKernel(this); }
+
+void Fenmoor::ProcessChannels(const Float32* const* sources, Float32* const* destinations,
+                              UInt32 channels, UInt32 frames, UInt32 stride, bool&)
+{
+    const BlockSettings settings = SliceSettings();
+    if (engines_ && engines_->channels() == channels) {
+        engines_->process(settings, sources, destinations, frames, stride);
+        return;
+    }
+    // Not reached while initialised (one engine channel per stream channel): silence, not the
+    // input, if it ever were.
+    for (UInt32 c = 0; c < channels; ++c)
+        for (UInt32 i = 0; i < frames; ++i) destinations[c][size_t(i) * stride] = 0.0f;
+}
 
 }  // namespace fenmoor::au

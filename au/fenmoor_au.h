@@ -1,14 +1,21 @@
 // The Fenmoor Audio Unit: an effect whose six parameters (global scope, IDs 0..5) are the
 // reverb's controls in their own units, with one FenmoorKernel per channel.
 //
-// The unit adds no data of its own: parameter values, kernels, bypass and in-place flags are
-// the effect base's. Its version is 1.0.0; latency is 0; the tail time covers the reverb's
-// decay at the current controls (tail_time.h).
+// Parameter values, kernels, bypass and in-place flags are the effect base's. The unit holds the
+// reverb engines of all its channels in one KernelBank, made at Initialize: the kernels of one
+// unit always run the same frames with the same settings, so they run side by side, two in one
+// engine, and each channel still gives exactly the bits of a kernel of its own. A kernel is its
+// channel's place in the bank: its Reset clears that channel and draws its seed. Its version is
+// 1.0.0; latency is 0; the tail time covers the reverb's decay at the current controls
+// (tail_time.h).
 #pragma once
 
+#include <memory>
+
 #include "au_effect_base.h"
+#include "block_settings.h"
 #include "controls.h"
-#include "engine.h"
+#include "kernel_bank.h"
 
 namespace fenmoor::au {
 
@@ -35,8 +42,10 @@ public:
 
     UInt32 Version() override { return unitVersion; }
     AudioComponentDescription GetComponentDescription() const override;
-    // Makes the kernels (effect base), then resets them all.
+    // Makes the kernels (effect base) and the engines of every channel, then resets them all.
     OSStatus Initialize() override;
+    // Deletes the kernels (effect base) and the engines.
+    void Cleanup() override;
     OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
                              AudioUnitElement element, UInt32& size, bool& writable) override;
     OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -52,25 +61,29 @@ public:
     Float64 GetTailTime() override;
     bool SupportsTail() override { return true; }
     ausdk::AUKernelBase* NewKernel() override;
+    // [audio-thread] Reads the sample rate and the parameters once, then runs every channel's
+    // engine over the slice. The silence flag is left alone.
+    void ProcessChannels(const Float32* const* sources, Float32* const* destinations,
+                         UInt32 channels, UInt32 frames, UInt32 stride, bool& silence) override;
 
-    // One channel's reverb: the whole mono engine inside the kernel.
+    // One channel of the reverb: its place in the unit's engines.
     class FenmoorKernel : public ausdk::AUKernelBase {
     public:
-        explicit FenmoorKernel(ausdk::AUEffectBase* owner) : AUKernelBase(owner) {}
-        // Clears the engine and draws its noise seed from the C library's rand.
+        explicit FenmoorKernel(Fenmoor* owner) : AUKernelBase(owner), unit_(owner) {}
+        // Clears this channel's engine and draws its noise seed from the C library's rand.
         void Reset() override;
-        // Reads the sample rate and the parameters once, then runs the engine. The silence
-        // flag is left alone.
-        void Process(const Float32* source, Float32* destination, UInt32 frames, UInt32 stride,
-                     bool& silence) override;
 
     private:
-        MonoEngine engine_;
+        Fenmoor* unit_;
     };
 
 private:
     // The current parameter values, in control order.
     void CurrentControls(float controls[controlCount]);
+    // [audio-thread] The block values of a slice, from the sample rate and the parameters.
+    BlockSettings SliceSettings();
+
+    std::unique_ptr<KernelBank> engines_;  // while initialised: every channel's engine
 };
 
 }  // namespace fenmoor::au

@@ -1,4 +1,4 @@
-// FenmoorKernel: one channel of the reverb.
+// FenmoorKernel: one channel of the reverb, and the block values of a slice.
 #include <cstdlib>
 
 #include "block_settings.h"
@@ -7,27 +7,27 @@
 
 namespace fenmoor::au {
 
-void Fenmoor::FenmoorKernel::Reset() { engine_.reset(std::rand); }
+void Fenmoor::FenmoorKernel::Reset()
+{
+    if (unit_->engines_) unit_->engines_->resetChannel(GetChannelNum(), std::rand);
+}
 
-void Fenmoor::FenmoorKernel::Process(const Float32* source, Float32* destination, UInt32 frames,
-                                     UInt32 stride, bool&)
+BlockSettings Fenmoor::SliceSettings()
 {
     // Fetched in this order: the first Predlay read decides the early-stage bypass and the
     // second the lengths, the first Damping read the damping value and the second the gain. The
     // block setup takes one value per control, so the later read of each is the one used.
-    const double sampleRate = mAudioUnit->GetSampleRate();
+    const double sampleRate = GetSampleRate();
     float controls[controlCount];
-    controls[kPredelay] = mAudioUnit->GetParameter(kPredelay);
-    controls[kPredelay] = mAudioUnit->GetParameter(kPredelay);
-    controls[kDamping] = mAudioUnit->GetParameter(kDamping);
-    controls[kDamping] = mAudioUnit->GetParameter(kDamping);
-    controls[kUnSolid] = mAudioUnit->GetParameter(kUnSolid);
-    controls[kUnReflc] = mAudioUnit->GetParameter(kUnReflc);
-    controls[kDryWet] = mAudioUnit->GetParameter(kDryWet);
-    controls[kDistance] = mAudioUnit->GetParameter(kDistance);
-
-    const BlockSettings settings = auBlockSettings(controls, sampleRate);
-    engine_.process(settings, &source, &destination, frames, stride);
+    controls[kPredelay] = GetParameter(kPredelay);
+    controls[kPredelay] = GetParameter(kPredelay);
+    controls[kDamping] = GetParameter(kDamping);
+    controls[kDamping] = GetParameter(kDamping);
+    controls[kUnSolid] = GetParameter(kUnSolid);
+    controls[kUnReflc] = GetParameter(kUnReflc);
+    controls[kDryWet] = GetParameter(kDryWet);
+    controls[kDistance] = GetParameter(kDistance);
+    return auBlockSettings(controls, sampleRate);
 }
 
 }  // namespace fenmoor::au

@@ -5,7 +5,9 @@ namespace {
 
 std::string caseName(const BenchCase& c)
 {
-    std::string name = c.engine == EngineKind::Stereo ? "stereo/" : "mono/";
+    std::string name = c.engine == EngineKind::Stereo ? "stereo/"
+                       : c.engine == EngineKind::Mono ? "mono/"
+                                                      : "au-stereo/";
     name += std::to_string(static_cast<int>(c.sampleRate));
     name += c.distance > 0.0f ? "/distance1" : "/default";
     name += c.input == InputKind::Noise ? "/noise" : "/tail";
@@ -17,7 +19,7 @@ std::string caseName(const BenchCase& c)
 std::vector<BenchCase> makeCases()
 {
     constexpr float stereoRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
-    constexpr float monoRates[] = {48000.0f, 96000.0f};
+    constexpr float auRates[] = {48000.0f, 96000.0f};
     constexpr float distances[] = {0.0f, 1.0f};
     constexpr InputKind inputs[] = {InputKind::Noise, InputKind::SilentTail};
     constexpr FusedPath paths[] = {FusedPath::Hardware, FusedPath::Software};
@@ -28,10 +30,11 @@ std::vector<BenchCase> makeCases()
             for (float distance : distances)
                 for (InputKind input : inputs)
                     cases.push_back({"", EngineKind::Stereo, rate, distance, input, path});
-    for (float rate : monoRates)
-        for (float distance : distances)
-            for (InputKind input : inputs)
-                cases.push_back({"", EngineKind::Mono, rate, distance, input, FusedPath::Automatic});
+    for (EngineKind kind : {EngineKind::Mono, EngineKind::AuStereo})
+        for (float rate : auRates)
+            for (float distance : distances)
+                for (InputKind input : inputs)
+                    cases.push_back({"", kind, rate, distance, input, FusedPath::Automatic});
     for (BenchCase& c : cases) c.name = caseName(c);
     return cases;
 }

@@ -1,9 +1,10 @@
 // The render cases of the engine benchmarks and of the callgrind driver, by name.
 //
-// A case fixes the engine (the VST effect's stereo engine or one Audio Unit kernel's mono
-// engine), the sample rate, the controls (defaults, or defaults with Distnce at 1), the input
+// A case fixes the engine (the VST effect's stereo engine, one Audio Unit kernel, or a stereo
+// Audio Unit stream: two kernels run side by side as the unit runs them), the sample rate, the controls (defaults, or defaults with Distnce at 1), the input
 // (noise, or silence after a second of noise) and, for the stereo engine, the fused path.
-// Names read like "stereo/48000/default/noise/hardware" or "mono/96000/distance1/tail".
+// Names read like "stereo/48000/default/noise/hardware", "mono/96000/distance1/tail" or
+// "au-stereo/48000/default/noise".
 #pragma once
 
 #include <string>
@@ -13,7 +14,7 @@
 
 namespace fenmoor::bench {
 
-enum class EngineKind { Stereo, Mono };
+enum class EngineKind { Stereo, Mono, AuStereo };
 
 enum class InputKind {
     Noise,       // -12 dBFS white noise on every channel
@@ -26,7 +27,7 @@ struct BenchCase {
     float sampleRate = 48000.0f;  // hertz
     float distance = 0.0f;        // the Distnce control, 0 (default) or 1
     InputKind input = InputKind::Noise;
-    FusedPath path = FusedPath::Hardware;  // stereo only: the mono engine has one fused form
+    FusedPath path = FusedPath::Hardware;  // stereo only: Audio Unit kernels have one fused form
 };
 
 // Every case, in the order the benchmarks list them.

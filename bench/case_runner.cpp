@@ -27,9 +27,9 @@ CaseRunner::CaseRunner(const BenchCase& c) : case_(c)
         stereo_->reset(std::rand);
         stereo_->setFusedPath(c.path);
     } else {
-        channels_ = 1;
-        mono_ = std::make_unique<MonoEngine>();
-        mono_->reset(std::rand);
+        channels_ = c.engine == EngineKind::Mono ? 1 : 2;
+        kernels_ = std::make_unique<KernelBank>(static_cast<uint32_t>(channels_));
+        for (int ch = 0; ch < channels_; ++ch) kernels_->resetChannel(static_cast<uint32_t>(ch), std::rand);
     }
     for (int ch = 0; ch < channels_; ++ch) {
         noise_[ch] = whiteNoise(noiseRingFrames, noiseSeeds[ch]);
@@ -85,7 +85,7 @@ void CaseRunner::renderFrames(uint32_t frames)
     if (stereo_)
         stereo_->process(settings, in, out, frames);
     else
-        mono_->process(settings, in, out, frames);
+        kernels_->process(settings, in, out, frames);
     lastOutput_ = output_[0][frames - 1];
 }
 

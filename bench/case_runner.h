@@ -12,6 +12,7 @@
 #include "bench_cases.h"
 #include "block_settings.h"
 #include "engine.h"
+#include "kernel_bank.h"
 
 namespace fenmoor::bench {
 
@@ -43,7 +44,7 @@ private:
     BenchCase case_;
     int channels_ = 2;
     std::unique_ptr<StereoEngine> stereo_;
-    std::unique_ptr<MonoEngine> mono_;
+    std::unique_ptr<KernelBank> kernels_;  // Audio Unit cases: one or two kernels
     std::vector<float> noise_[2];  // a ring of noise per channel
     std::vector<float> silence_;
     std::vector<float> output_[2];

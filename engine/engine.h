@@ -5,6 +5,16 @@
 //                 correctly rounded software form with the same results).
 //   MonoEngine    one Audio Unit kernel's engine: one channel, the fused operation evaluated in
 //                 double and rounded to single.
+//   KernelPair    two Audio Unit kernels side by side: their memories and registers in one
+//                 state, both channels in one SSE register, and each channel exactly the bits of
+//                 a MonoEngine of its own (its own noise state and seed, its own input guard and
+//                 runaway clearing). The kernels of one unit always run the same frames with the
+//                 same settings, so they share positions and the cycle clock. KernelBank
+//                 (kernel_bank.h) runs any number of kernels this way.
+//
+// The fused form decides how two channels relate: with the single-precision form they are the
+// VST effect's coupled stereo pair (its right noise state steps once more when close to the
+// left), with the double-rounded form two separate kernels.
 //
 // Threads: reset and process run on the caller's processing thread and must not overlap.
 // Nothing here allocates, locks or calls the platform.
@@ -42,6 +52,10 @@ public:
 
     // [audio-thread or while not processing] Defined start state, fresh noise seeds.
     void reset(RandomDraw draw) { state_.reset(draw); }
+    // [audio-thread or while not processing] One kernel of a KernelPair back to its start: its
+    // memories and registers cleared, a fresh seed drawn for it, and the shared positions and
+    // cycle clock at their start (the unit resets all its kernels together).
+    void resetChannel(int channel, RandomDraw draw) { state_.resetChannel(channel, draw); }
 
     // [audio-thread] Runs `frames` frames. in[c] and out[c] point to channel c's samples,
     // `stride` samples apart; an output may be the same memory as its input. Double samples
@@ -67,11 +81,12 @@ private:
 
 using StereoEngine = Engine<2, FusedForm::Single>;
 using MonoEngine = Engine<1, FusedForm::DoubleRounded>;
+using KernelPair = Engine<2, FusedForm::DoubleRounded>;
 
 extern template class Engine<2, FusedForm::Single>;
 extern template class Engine<1, FusedForm::DoubleRounded>;
-// The other two combinations exist so that every form can be tested against every channel count.
-extern template class Engine<1, FusedForm::Single>;
 extern template class Engine<2, FusedForm::DoubleRounded>;
+// The single-precision form on one channel exists so that it can be tested on its own.
+extern template class Engine<1, FusedForm::Single>;
 
 }  // namespace fenmoor

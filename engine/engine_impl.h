@@ -128,13 +128,30 @@ __attribute__((flatten)) void runPortable(EngineState<N>& st, ChunkScratch<N>& s
     runFrames<frame::PortableLanes<N, Fused>, Chunked>(st, scratch, s, in, out, frames, stride);
 }
 
+// Audio Unit kernels: one alone in scalar form, or two side by side in one SSE register; the
+// portable loops elsewhere. Either way each channel steps only its own noise state.
+template <bool Chunked, int N, class Sample>
+__attribute__((flatten)) void runKernels(EngineState<N>& st, ChunkScratch<N>& scratch,
+                                         const BlockSettings& s, const Sample* const* in,
+                                         Sample* const* out, uint32_t frames, uint32_t stride)
+{
+#ifdef FENMOOR_HAVE_STEREO_LANES
+    if constexpr (N == 2) {
+        runFrames<frame::KernelPairLanes, Chunked>(st, scratch, s, in, out, frames, stride);
+        return;
+    }
+#endif
+    runFrames<frame::PortableLanes<N, frame::DoubleFused, false>, Chunked>(st, scratch, s, in, out, frames,
+                                                                          stride);
+}
+
 template <bool Chunked, int N, FusedForm Form, class Sample>
 void dispatchForm(EngineState<N>& st, ChunkScratch<N>& scratch, FusedPath path, const BlockSettings& s,
                   const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
 {
     if constexpr (Form == FusedForm::DoubleRounded) {
         (void)path;
-        runPortable<frame::DoubleFused, Chunked>(st, scratch, s, in, out, frames, stride);
+        runKernels<Chunked>(st, scratch, s, in, out, frames, stride);
     } else {
         if (path == FusedPath::Hardware)
             runHardware<Chunked>(st, scratch, s, in, out, frames, stride);

@@ -14,12 +14,6 @@ uint32_t drawSeed(RandomDraw draw)
     return seed;
 }
 
-template <int N>
-void zero(float (&values)[N])
-{
-    for (float& v : values) v = 0.0f;
-}
-
 }  // namespace
 
 template <int Channels>
@@ -36,27 +30,39 @@ void EngineState<Channels>::clearMatrix(int c)
 }
 
 template <int Channels>
-void EngineState<Channels>::reset(RandomDraw draw)
+void EngineState<Channels>::resetShared()
 {
-    delayA1.clear(); delayA2.clear(); delayA3.clear(); delayA4.clear();
-    delayB1.clear(); delayB2.clear(); delayB3.clear(); delayB4.clear();
-    delayC1.clear(); delayC2.clear(); delayC3.clear(); delayC4.clear();
-    delayD1.clear(); delayD2.clear(); delayD3.clear(); delayD4.clear();
-    diffuser1.clear(); diffuser2.clear(); diffuser3.clear(); predelayLine.clear();
-
     matrix = MatrixPositions{};
     early = EarlyPositions{};
-
-    zero(diffuserOut2); zero(diffuserOut3); zero(predelayOut);
-    zero(feedback1); zero(feedback2); zero(feedback3); zero(feedback4);
-    zero(unsolidState1); zero(unsolidState2); zero(unsolidState3); zero(unsolidState4);
-    zero(unreflcState1); zero(unreflcState2); zero(unreflcState3); zero(unreflcState4);
-    zero(distanceLead); zero(prevCycleOut); zero(lastCycleOut);
-    for (auto& tap : distanceTaps) zero(tap);
     distanceHighWater = 0;
     cycleAccum = 0.0f;
+}
 
+template <int Channels>
+void EngineState<Channels>::clearChannel(int c)
+{
+    clearMatrix(c);
+    diffuser1.clearChannel(c); diffuser2.clearChannel(c); diffuser3.clearChannel(c);
+    predelayLine.clearChannel(c);
+    for (float* r : {diffuserOut2, diffuserOut3, predelayOut, distanceLead, prevCycleOut, lastCycleOut})
+        r[c] = 0.0f;
+    for (auto& tap : distanceTaps) tap[c] = 0.0f;
+}
+
+template <int Channels>
+void EngineState<Channels>::reset(RandomDraw draw)
+{
+    resetShared();
+    for (int c = 0; c < Channels; ++c) clearChannel(c);
     for (uint32_t& seed : noiseState) seed = drawSeed(draw);
+}
+
+template <int Channels>
+void EngineState<Channels>::resetChannel(int c, RandomDraw draw)
+{
+    resetShared();
+    clearChannel(c);
+    noiseState[c] = drawSeed(draw);
 }
 
 template struct EngineState<1>;

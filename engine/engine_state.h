@@ -15,8 +15,8 @@
 
 namespace fenmoor {
 
-// A delay memory of fixed capacity for every channel. Reset clears the first `Cleared` cells;
-// the engine never touches the cells beyond them.
+// A delay memory of fixed capacity for every channel. Reset clears the first `Cleared` cells of
+// a channel; the engine never touches the cells beyond them.
 template <int Capacity, int Cleared, int Channels>
 struct DelayMemory {
     static_assert(Cleared <= Capacity, "cleared extent within the capacity");
@@ -29,11 +29,6 @@ struct DelayMemory {
     DelayMemory(const DelayMemory&) = delete;
     DelayMemory& operator=(const DelayMemory&) = delete;
 
-    void clear()
-    {
-        for (int i = 0; i < Cleared; ++i)
-            for (int c = 0; c < Channels; ++c) cell[i][c] = 0.0f;
-    }
     void clearChannel(int c)
     {
         for (int i = 0; i < Cleared; ++i) cell[i][c] = 0.0f;
@@ -133,8 +128,17 @@ struct EngineState {
     // and each channel's noise seeded from `draw`, channel 0 first.
     void reset(RandomDraw draw);
 
+    // One channel back to its start, the others untouched: its memories and registers cleared,
+    // its noise seeded from `draw`; the shared positions, priming mark and cycle clock as after
+    // reset(). Resetting every channel in order gives the same state as reset().
+    void resetChannel(int channel, RandomDraw draw);
+
     // Clears one channel's matrix: its sixteen memories, feedback and filter states.
     void clearMatrix(int channel);
+
+private:
+    void resetShared();
+    void clearChannel(int channel);
 };
 
 extern template struct EngineState<1>;

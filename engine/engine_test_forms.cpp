@@ -1,8 +1,7 @@
-// The two remaining combinations of channel count and fused form, so that every form runs and
-// is tested on every machine.
+// The single-precision fused form on one channel, so that it runs and is tested on every
+// machine.
 #include "engine_impl.h"
 
 namespace fenmoor {
 template class Engine<1, FusedForm::Single>;
-template class Engine<2, FusedForm::DoubleRounded>;
 }  // namespace fenmoor

@@ -106,7 +106,7 @@ inline LaneValues<L> stage(M1& m1, M2& m2, M3& m3, M4& m4, int32_t p1, int32_t p
 template <class L>
 inline typename L::V mixed(typename L::V lane, typename L::V sum)
 {
-    return L::fused(L::splat(2.0f), lane, sum);
+    return L::twicePlus(lane, sum);
 }
 
 template <class L, class M1, class M2, class M3, class M4>

@@ -56,6 +56,12 @@ inline float fusedViaDouble(float x, float y, float z)
                               static_cast<double>(z));
 }
 
+// 2 * x + z by the Audio Unit's fused operation, in two single-precision additions with the
+// same result: 2 * x is exact in single precision (for |x| below 2^127, far above anything the
+// engine holds), and a sum of two floats formed in double and rounded once to single is the
+// correctly rounded single sum, since double carries more than twice single's precision.
+inline float twicePlusViaDouble(float x, float z) { return (x + x) + z; }
+
 // The hardware single-precision fused multiply-add (only where hardwareFusedAvailable()).
 float fusedHardware(float x, float y, float z);
 

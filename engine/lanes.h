@@ -2,14 +2,21 @@
 //
 // Every operation is the single IEEE 754 operation of its name, done per channel, so the
 // results are the same bits whichever implementation runs:
-//   PortableLanes  plain loops over the channels, any fused-operation form;
-//   StereoLanes    both channels of a stereo state in the low half of an SSE register, with the
-//                  hardware fused multiply-add (compiled only into code built for it).
-// Both also advance the shared write positions. Internal to the engine.
+//   PortableLanes    plain loops over the channels, any fused-operation form;
+//   StereoLanes      both channels of a stereo state in the low half of an SSE register, with the
+//                    hardware fused multiply-add (compiled only into code built for it);
+//   KernelPairLanes  two Audio Unit kernels side by side in the same way, the fused operation
+//                    widened to double in SSE2.
+// All also advance the shared write positions.
+//
+// Noise: the VST effect's stereo pair couples its two states (the right one steps once more when
+// the two are close); channels that are separate kernels run side by side each step their own
+// state once per frame, exactly as a one-channel engine does. Internal to the engine.
 #pragma once
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine_state.h"
 #include "fused.h"
@@ -88,13 +95,14 @@ inline uint32_t xorshift(uint32_t s)
 
 constexpr uint32_t closeNoiseStates = 1u << 30;
 
-// One xorshift step per channel; with two channels the right state steps once more when the
+// One xorshift step per channel; for a stereo pair the right state steps once more when the
 // two new states lie within 2^30 of each other in either direction.
-template <int N>
+template <int N, bool StereoPair>
 inline void advanceNoiseScalar(uint32_t (&state)[N])
 {
     for (int ch = 0; ch < N; ++ch) state[ch] = xorshift(state[ch]);
-    if constexpr (N == 2) {
+    if constexpr (StereoPair) {
+        static_assert(N == 2, "a stereo pair has two channels");
         const uint32_t left = state[0], right = state[1];
         if (left - right < closeNoiseStates || right - left < closeNoiseStates) state[1] = xorshift(right);
     }
@@ -158,6 +166,13 @@ inline void advanceNoisePair(uint32_t (&state)[2])
                      _mm_or_si128(_mm_andnot_si128(rightOnly, s), _mm_and_si128(rightOnly, t)));
 }
 
+// Two separate states, one step each (SSE2).
+inline void advanceNoiseSeparate(uint32_t (&state)[2])
+{
+    const __m128i s = xorshiftVector(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(state), s);
+}
+
 #else
 inline MatrixPositions advancedPositions(const MatrixPositions& p) { return advancedScalar(p); }
 inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bounds)[4])
@@ -166,8 +181,11 @@ inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bou
 }
 #endif
 
-template <int N, class Fused>
+// StereoPair: the channels are the VST effect's coupled stereo pair (two channels), not
+// separate kernels.
+template <int N, class Fused, bool StereoPair = N == 2>
 struct PortableLanes {
+    static_assert(!StereoPair || N == 2, "a stereo pair has two channels");
     static constexpr int channels = N;
     struct V {
         float v[N];
@@ -177,11 +195,14 @@ struct PortableLanes {
     {
 #if defined(__x86_64__) || defined(__i386__)
         if constexpr (N == 2) {
-            advanceNoisePair(state);
+            if constexpr (StereoPair)
+                advanceNoisePair(state);
+            else
+                advanceNoiseSeparate(state);
             return;
         }
 #endif
-        advanceNoiseScalar(state);
+        advanceNoiseScalar<N, StereoPair>(state);
     }
     static EarlyStep earlyStep(const EarlyPositions& p, const int32_t (&bounds)[4])
     {
@@ -228,6 +249,17 @@ struct PortableLanes {
         for (int i = 0; i < N; ++i) x.v[i] = Fused::apply(x.v[i], y.v[i], z.v[i]);
         return x;
     }
+    // 2 * x + z by the fused operation (the matrix's mix).
+    static V twicePlus(V x, V z)
+    {
+        for (int i = 0; i < N; ++i) {
+            if constexpr (std::is_same_v<Fused, DoubleFused>)
+                x.v[i] = twicePlusViaDouble(x.v[i], z.v[i]);
+            else
+                x.v[i] = Fused::apply(2.0f, x.v[i], z.v[i]);
+        }
+        return x;
+    }
     // The input guard's common cases for every channel at once: false when some channel is NaN,
     // infinite or beyond `high` in magnitude (the caller then guards each channel itself);
     // otherwise the channels below `low` in magnitude take their noise value.
@@ -258,7 +290,10 @@ struct PortableLanes {
 
 #if defined(__x86_64__) || defined(__i386__)
 #define FENMOOR_HAVE_STEREO_LANES 1
-struct StereoLanes {
+// Two channels in the low half of an SSE register: everything but the fused operation and the
+// noise advance, in SSE2. Inlined into code built for the fused instruction, these compile to
+// its encoding there.
+struct PairLanes {
     static constexpr int channels = 2;
     struct V {
         __m128 x;
@@ -268,31 +303,22 @@ struct StereoLanes {
     {
         return earlyStepPositions(p, bounds);
     }
-    __attribute__((target("fma"))) static inline V load(const float* p)
+    static inline V load(const float* p)
     {
         return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
     }
-    __attribute__((target("fma"))) static inline void store(float* p, V a)
+    static inline void store(float* p, V a)
     {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.x));
     }
-    __attribute__((target("fma"))) static inline V splat(float s) { return {_mm_set1_ps(s)}; }
-    __attribute__((target("fma"))) static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }
-    __attribute__((target("fma"))) static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
-    __attribute__((target("fma"))) static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
-    __attribute__((target("fma"))) static inline V neg(V a)
-    {
-        return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))};
-    }
-    __attribute__((target("fma"))) static inline V fused(V x, V y, V z)
-    {
-        return {_mm_fmadd_ps(x.x, y.x, z.x)};
-    }
-    static void advanceNoise(uint32_t (&state)[2]) { advanceNoisePair(state); }
+    static inline V splat(float s) { return {_mm_set1_ps(s)}; }
+    static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }
+    static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
+    static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
+    static inline V neg(V a) { return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))}; }
     // The substitute is formed for both channels whether needed or not, so a silent input costs
     // no more than a loud one.
-    __attribute__((target("fma"))) static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low,
-                                                                 float high, double scale)
+    static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low, float high, double scale)
     {
         const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
         if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3) return false;  // NaN too
@@ -305,13 +331,35 @@ struct StereoLanes {
         a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
         return true;
     }
-    __attribute__((target("fma"))) static inline unsigned beyond(V a, V b, V c, V d, float bound)
+    static inline unsigned beyond(V a, V b, V c, V d, float bound)
     {
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         const __m128 largest = _mm_max_ps(_mm_max_ps(_mm_and_ps(a.x, magnitude), _mm_and_ps(b.x, magnitude)),
                                           _mm_max_ps(_mm_and_ps(c.x, magnitude), _mm_and_ps(d.x, magnitude)));
         return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(largest, _mm_set1_ps(bound)))) & 3u;
     }
+};
+
+// The VST effect's stereo pair with the hardware fused multiply-add.
+struct StereoLanes : PairLanes {
+    __attribute__((target("fma"))) static inline V fused(V x, V y, V z)
+    {
+        return {_mm_fmadd_ps(x.x, y.x, z.x)};
+    }
+    __attribute__((target("fma"))) static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
+    static void advanceNoise(uint32_t (&state)[2]) { advanceNoisePair(state); }
+};
+
+// Two separate Audio Unit kernels. The fused operation per lane: both products and sums of the
+// widened operands in double, one rounding to single, as fusedViaDouble.
+struct KernelPairLanes : PairLanes {
+    static inline V fused(V x, V y, V z)
+    {
+        const __m128d product = _mm_mul_pd(_mm_cvtps_pd(x.x), _mm_cvtps_pd(y.x));
+        return {_mm_cvtpd_ps(_mm_add_pd(product, _mm_cvtps_pd(z.x)))};
+    }
+    static inline V twicePlus(V x, V z) { return add(add(x, x), z); }  // as twicePlusViaDouble
+    static void advanceNoise(uint32_t (&state)[2]) { advanceNoiseSeparate(state); }
 };
 #endif
 

@@ -9,7 +9,8 @@
 # changes no generated code) in $FENMOOR_CALLGRIND_BUILD, default /tmp/build-callgrind.
 # Each case runs twice, FRAMES1 and FRAMES2 frames (defaults 49152 and 147456, whole blocks), so
 # that start-up cost cancels: per frame = (Ir(FRAMES2) - Ir(FRAMES1)) / (FRAMES2 - FRAMES1).
-# A stereo frame is one sample of each channel; the mono kernel's frame is one sample.
+# A stereo frame is one sample of each channel (the VST engine, or a stereo Audio Unit stream:
+# two kernels side by side, as the unit runs them); the mono kernel's frame is one sample.
 set -euo pipefail
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -71,6 +72,8 @@ cases=(
   "192000 default|stereo/192000/default/noise/hardware"
   "48000 silent tail|stereo/48000/default/tail/hardware"
   "48000 mono kernel|mono/48000/default/noise"
+  "48000 AU stereo stream|au-stereo/48000/default/noise"
+  "96000 AU stereo stream|au-stereo/96000/default/noise"
   "48000 default, software path|stereo/48000/default/noise/software"
 )
 
@@ -93,3 +96,11 @@ printf 'target 48000 default   <= 350       : %s (%s)\n' "${ir[48000 default]}" 
 printf 'target 48000 Distnce 1 <= 800       : %s (%s)\n' "${ir[48000 Distnce 1]}" "$(verdict "${ir[48000 Distnce 1]}" 800)"
 printf 'target 96000 default   <= 60%% of 48000 (%s): %s = %s%% (%s)\n' "$t96" "${ir[96000 default]}" \
   "$r96" "$(verdict "${ir[96000 default]}" "$t96")"
+# The Audio Unit: a stereo stream within 1.25 times the VST engine, one kernel no dearer than
+# the 391.1 it cost when each kernel ran alone.
+tau=$(awk -v v="${ir[48000 default]}" 'BEGIN { printf "%.1f", 1.25 * v }')
+rau=$(awk -v a="${ir[48000 AU stereo stream]}" -v b="${ir[48000 default]}" 'BEGIN { printf "%.2f", a / b }')
+printf 'target 48000 AU stereo <= 1.25 x 48000 default (%s): %s = %sx (%s)\n' "$tau" \
+  "${ir[48000 AU stereo stream]}" "$rau" "$(verdict "${ir[48000 AU stereo stream]}" "$tau")"
+printf 'target 48000 mono kernel <= 391.1   : %s (%s)\n' "${ir[48000 mono kernel]}" \
+  "$(verdict "${ir[48000 mono kernel]}" 391.1)"

@@ -57,6 +57,8 @@ OSStatus AUEffectBase::Initialize()
         kernels_.push_back(std::move(kernel));
     }
 
+    sources_.assign(channels, nullptr);
+    destinations_.assign(channels, nullptr);
     const UInt32 buffers = isNonInterleaved(out) ? channels : 1;
     bufferFloats_ = GetMaxFramesPerSlice() * (channels / buffers);
     inputStorage_.assign(size_t(bufferFloats_) * buffers, 0.0f);
@@ -201,6 +203,18 @@ OSStatus AUEffectBase::PullInput(AudioUnitRenderActionFlags& flags,
     return noErr;
 }
 
+void AUEffectBase::ProcessChannels(const Float32* const* sources, Float32* const* destinations,
+                                   UInt32 channels, UInt32 frames, UInt32 stride, bool& silence)
+{
+    bool sound = false;
+    for (UInt32 c = 0; c < channels && c < kernels_.size(); ++c) {
+        bool kernelSilence = silence;
+        kernels_[c]->Process(sources[c], destinations[c], frames, stride, kernelSilence);
+        sound = sound || !kernelSilence;
+    }
+    silence = !sound;
+}
+
 bool AUEffectBase::InputCountsAsSilent(bool inputSilent, UInt32 frames)
 {
     if (!inputSilent) {
@@ -255,17 +269,19 @@ OSStatus AUEffectBase::RenderSlice(AudioUnitRenderActionFlags* flags,
         return noErr;
     }
 
-    const bool silentForKernels = InputCountsAsSilent(inputSilent, frames);
-    *flags |= kAudioUnitRenderAction_OutputIsSilence;
-    for (UInt32 c = 0; c < channels && c < kernels_.size(); ++c) {
+    bool silence = InputCountsAsSilent(inputSilent, frames);
+    const UInt32 served = channels < sources_.size() ? channels : UInt32(sources_.size());
+    for (UInt32 c = 0; c < served; ++c) {
         const UInt32 b = planar ? c : 0;
         const UInt32 offset = planar ? 0 : c;
-        bool silence = silentForKernels;
-        kernels_[c]->Process(static_cast<const Float32*>(in[b].mData) + offset,
-                             static_cast<Float32*>(out[b].mData) + offset, frames, stride,
-                             silence);
-        if (!silence) *flags &= ~kAudioUnitRenderAction_OutputIsSilence;
+        sources_[c] = static_cast<const Float32*>(in[b].mData) + offset;
+        destinations_[c] = static_cast<Float32*>(out[b].mData) + offset;
     }
+    ProcessChannels(sources_.data(), destinations_.data(), served, frames, stride, silence);
+    if (silence)
+        *flags |= kAudioUnitRenderAction_OutputIsSilence;
+    else
+        *flags &= ~kAudioUnitRenderAction_OutputIsSilence;
     // A slice flagged silent holds only zeros, in place or not.
     if (*flags & kAudioUnitRenderAction_OutputIsSilence)
         for (UInt32 b = 0; b < buffers; ++b) std::memset(out[b].mData, 0, bufferBytes);

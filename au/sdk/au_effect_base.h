@@ -33,8 +33,13 @@ public:
     // [audio-thread] `frames` samples from `source` to `destination`, `stride` samples apart
     // (the channel count of an interleaved buffer, else 1); they may be the same memory.
     // `silence` enters true when the input counts as silent; clearing it marks output sound.
+    // Called by the effect base's default ProcessChannels; a unit that renders all its channels
+    // together there needs no Process of its kernels (this one leaves everything as it is).
     virtual void Process(const Float32* source, Float32* destination, UInt32 frames,
-                         UInt32 stride, bool& silence) = 0;
+                         UInt32 stride, bool& silence)
+    {
+        (void)source, (void)destination, (void)frames, (void)stride, (void)silence;
+    }
 
     void SetChannelNum(UInt32 channel) { mChannelNum = channel; }
     UInt32 GetChannelNum() const { return mChannelNum; }
@@ -63,6 +68,15 @@ public:
 
     // A new kernel for one channel, or null when the unit has none (initialisation fails).
     virtual AUKernelBase* NewKernel() { return nullptr; }
+
+    // [audio-thread] One slice of every channel: channel c reads `frames` samples from
+    // sources[c] and writes them to destinations[c], `stride` samples apart (they may be the same
+    // memory). `silence` enters true when the input counts as silent; leaving it true flags the
+    // output silent. The default runs each channel's kernel in channel order (the output is
+    // silent when no kernel clears the flag); a unit whose kernels run better together
+    // overrides it.
+    virtual void ProcessChannels(const Float32* const* sources, Float32* const* destinations,
+                                 UInt32 channels, UInt32 frames, UInt32 stride, bool& silence);
 
     // [thread-safe] A global parameter; 0 for an ID the unit does not have.
     using AUBase::GetParameter;
@@ -100,6 +114,8 @@ private:
     bool InputCountsAsSilent(bool inputSilent, UInt32 frames);
 
     std::vector<std::unique_ptr<AUKernelBase>> kernels_;
+    std::vector<const Float32*> sources_;  // per channel, for the slice being rendered
+    std::vector<Float32*> destinations_;
     std::vector<Float32> inputStorage_;
     std::vector<Float32> outputStorage_;
     std::vector<uint8_t> inputListStorage_;  // an AudioBufferList with one buffer per channel

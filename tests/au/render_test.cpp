@@ -1,8 +1,13 @@
 // Rendering through the built library: kernels per channel, buffer layouts and ownership,
 // split slices, reset and bypass.
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 #include "au_fixture.h"
+#include "block_settings.h"
+#include "engine.h"
+#include "golden.h"
 
 namespace fenmoor::autest {
 namespace {
@@ -26,6 +31,43 @@ TEST_P(RenderTest, KernelsPerChannelShareNothing)
     auto quiet = makeRig(GetParam(), {2, 48000.0, false, 512});
     const Audio silent = renderSlices(*quiet.session, Audio(2, 4000), {512});
     EXPECT_NE(silent.channel[0], silent.channel[1]);
+}
+
+// However many channels the stream has, each one sounds exactly as a one-channel engine of its
+// own, reset in channel order: in pairs side by side, an odd last channel alone.
+TEST_P(RenderTest, AnyChannelCountEqualsSeparateMonoEngines)
+{
+    constexpr UInt32 frames = 2500;
+    const float controls[6] = {2.5f, 1.5f, 3.5f, 40.0f, 0.75f, 0.3f};
+    for (UInt32 channels : {1u, 3u, 5u, 64u}) {
+        for (bool interleaved : {false, true}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, interleaved " << interleaved);
+            Audio input = noise(channels, frames);
+            for (UInt32 c = 1; c < channels; c += 3)  // digital silence: each kernel's own noise
+                std::fill(input.channel[c].begin() + 500, input.channel[c].end(), 0.0f);
+            auto rig = makeRig(GetParam(), {channels, 96000.0, interleaved, 512}, 1, controls);
+            const Audio out = renderSlices(*rig.session, input, {512, 37, 300});
+
+            const BlockSettings s = auBlockSettings(controls, 96000.0);
+            golden::resetReferenceDraw();  // the unit's rand after srand(1)
+            std::vector<std::unique_ptr<MonoEngine>> kernels;
+            for (UInt32 c = 0; c < channels; ++c) {
+                kernels.push_back(std::make_unique<MonoEngine>());
+                kernels.back()->reset(golden::referenceDraw);
+            }
+            for (UInt32 c = 0; c < channels; ++c) {
+                std::vector<float> expected = input.channel[c];
+                for (UInt32 done = 0, k = 0; done < frames; ++k) {
+                    const UInt32 n = std::min<UInt32>(k % 3 == 0 ? 512 : k % 3 == 1 ? 37 : 300, frames - done);
+                    const float* src = expected.data() + done;
+                    float* dst = expected.data() + done;
+                    kernels[c]->process(s, &src, &dst, n);
+                    done += n;
+                }
+                ASSERT_EQ(out.channel[c], expected) << "channel " << c;
+            }
+        }
+    }
 }
 
 TEST_P(RenderTest, LayoutsAndBufferOwnershipGiveTheSameOutput)

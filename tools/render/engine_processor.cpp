@@ -1,10 +1,10 @@
 #include "engine_processor.h"
 
 #include <cstdlib>
-#include <vector>
 
 #include "block_settings.h"
 #include "engine.h"
+#include "kernel_bank.h"
 
 namespace fenmoor::render {
 namespace {
@@ -56,24 +56,20 @@ public:
         }
         sampleRate_ = setup.sampleRate;
         for (int i = 0; i < 6; ++i) controls_[i] = setup.controls[i];
-        kernels_.clear();
-        for (int c = 0; c < setup.channels; ++c) kernels_.push_back(std::make_unique<MonoEngine>());
-        for (auto& kernel : kernels_) kernel->reset(drawSeed);
+        kernels_ = std::make_unique<KernelBank>(static_cast<uint32_t>(setup.channels));
+        for (uint32_t c = 0; c < kernels_->channels(); ++c) kernels_->resetChannel(c, drawSeed);
         return true;
     }
 
     bool process(const float* const* in, float* const* out, uint32_t frames,
                  std::string&) override
     {
-        for (size_t c = 0; c < kernels_.size(); ++c) {
-            const BlockSettings settings = auBlockSettings(controls_, sampleRate_);
-            kernels_[c]->process(settings, &in[c], &out[c], frames);
-        }
+        kernels_->process(auBlockSettings(controls_, sampleRate_), in, out, frames);
         return true;
     }
 
 private:
-    std::vector<std::unique_ptr<MonoEngine>> kernels_;
+    std::unique_ptr<KernelBank> kernels_;
     float controls_[6] = {};
     double sampleRate_ = 44100.0;
 };

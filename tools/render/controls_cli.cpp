@@ -22,12 +22,9 @@ constexpr NamedControl namedControls[controlCount] = {
 constexpr float stepScale[4] = {9.99f, 4.99f, 4.99f, 998.0f};
 constexpr double stepScaleExact[4] = {9.99, 4.99, 4.99, 998.0};
 
-int stepOf(int index, float value)
-{
-    return static_cast<int>(value * stepScale[index]);
-}
-
 }  // namespace
+
+int vstStepOf(int index, float value) { return static_cast<int>(value * stepScale[index]); }
 
 const NamedControl& namedControl(int index) { return namedControls[index]; }
 
@@ -49,10 +46,42 @@ float vstValueForStep(int index, int step)
 {
     float value = static_cast<float>((step + 0.5) / stepScaleExact[index]);
     // The middle of a step is far from its edges; the nudge only guards the rounding.
-    while (stepOf(index, value) < step) value = std::nextafter(value, 2.0f);
-    while (stepOf(index, value) > step) value = std::nextafter(value, -1.0f);
+    while (vstStepOf(index, value) < step) value = std::nextafter(value, 2.0f);
+    while (vstStepOf(index, value) > step) value = std::nextafter(value, -1.0f);
     return value;
 }
+
+namespace {
+
+// A stored VST value in the Audio Unit's own units: the step for the three stepped controls,
+// the untruncated predelay quantity (which also sets the diffusers), the plain value else.
+float auValueOfStored(int index, float stored)
+{
+    if (index == kPredelay) return stored * stepScale[kPredelay];
+    if (index < kPredelay) return static_cast<float>(vstStepOf(index, stored));
+    return stored;
+}
+
+void resolveEach(const Options& options, PluginForm form, float out[6])
+{
+    for (int i = 0; i < controlCount; ++i) {
+        const ControlSpec& control = controlSpecs[i];
+        const std::optional<double>& named = options.named[i];
+        if (form == PluginForm::Au) {
+            out[i] = named                  ? static_cast<float>(*named)
+                     : options.presetValues ? auValueOfStored(i, (*options.presetValues)[i])
+                                            : control.auDefault;
+        } else if (!named) {
+            out[i] = options.presetValues ? (*options.presetValues)[i] : control.vstDefault;
+        } else if (namedControls[i].whole) {
+            out[i] = vstValueForStep(i, static_cast<int>(*named));
+        } else {
+            out[i] = static_cast<float>(*named);
+        }
+    }
+}
+
+}  // namespace
 
 void resolveControls(const Options& options, PluginForm form, float out[6])
 {
@@ -62,21 +91,10 @@ void resolveControls(const Options& options, PluginForm form, float out[6])
                                  ? "--au-values are Audio Unit values; the plug-in form is vst"
                                  : "--vst-values are VST values; the plug-in form is au");
         for (int i = 0; i < controlCount; ++i) out[i] = options.values[i];
-        return;
+    } else {
+        resolveEach(options, form, out);
     }
-    for (int i = 0; i < controlCount; ++i) {
-        const ControlSpec& control = controlSpecs[i];
-        const std::optional<double>& named = options.named[i];
-        if (form == PluginForm::Au) {
-            out[i] = named ? static_cast<float>(*named) : control.auDefault;
-        } else if (!named) {
-            out[i] = control.vstDefault;
-        } else if (namedControls[i].whole) {
-            out[i] = vstValueForStep(i, static_cast<int>(*named));
-        } else {
-            out[i] = static_cast<float>(*named);
-        }
-    }
+    if (options.wetOnly) out[kDryWet] = 1.0f;
 }
 
 }  // namespace fenmoor::render

@@ -33,8 +33,12 @@ std::string rangeText(const NamedControl& control);
 // see (trunc(v * scale)), for Predlay the prime index. `index` is one of those four controls.
 float vstValueForStep(int index, int step);
 
+// The step the VST block setup takes from the stored value `value` of one of those four.
+int vstStepOf(int index, float value);
+
 // The six values, in the form's own domain, that the options select: --vst-values or
-// --au-values as given, else each named control converted, else the form's default.
+// --au-values as given, else each named control converted, else the preset's value, else the
+// form's default; --wet-only then sets Dry/Wet to 1.
 // Throws UsageError when the values given belong to the other form.
 void resolveControls(const Options& options, PluginForm form, float out[6]);
 

@@ -8,8 +8,9 @@
 
 namespace fenmoor::render {
 
-Tail::Tail(std::optional<double> seconds, double sampleRate, uint64_t guardFrames)
+Tail::Tail(std::optional<double> seconds, double sampleRate, uint64_t guardFrames, float level)
     : automatic_(!seconds),
+      level_(level > 0.0f ? level : quietLevel),
       limitFrames_(static_cast<uint64_t>(
           std::llround((seconds ? *seconds : longestAutoTailSeconds) * sampleRate))),
       guardFrames_(guardFrames),
@@ -31,7 +32,7 @@ uint32_t Tail::accept(const float* samples, uint32_t frames, int channels)
         for (uint32_t f = 0; f < frames; ++f) {
             bool quiet = true;
             for (int c = 0; c < channels; ++c)
-                if (!(std::fabs(samples[f * channels + c]) < quietLevel)) quiet = false;
+                if (!(std::fabs(samples[f * channels + c]) < level_)) quiet = false;
             quietRun_ = quiet && rendered_ + f >= guardFrames_ ? quietRun_ + 1 : 0;
             if (quietRun_ >= quietFrames_) {
                 kept = f + 1;

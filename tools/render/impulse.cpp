@@ -1,0 +1,138 @@
+#include "impulse.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "controls.h"
+#include "output_file.h"
+#include "plot.h"
+#include "render_file.h"
+#include "report.h"
+#include "sound_format.h"
+#include "tail.h"
+
+namespace fenmoor::render {
+namespace {
+
+class ImpulseSource final : public FrameSource {
+public:
+    ImpulseSource(int channels, int sampleRate) : channels_(channels), sampleRate_(sampleRate) {}
+
+    int channels() const override { return channels_; }
+    int sampleRate() const override { return sampleRate_; }
+    uint64_t frames() const override { return 1; }
+    int64_t read(float* interleaved, uint32_t maxFrames, std::string&) override
+    {
+        if (sent_ || maxFrames == 0) return 0;
+        for (int c = 0; c < channels_; ++c) interleaved[c] = 1.0f;
+        sent_ = true;
+        return 1;
+    }
+
+private:
+    int channels_;
+    int sampleRate_;
+    bool sent_ = false;
+};
+
+int fail(const std::string& message)
+{
+    std::fprintf(stderr, "fenmoor-render: %s\n", message.c_str());
+    return exitFailure;
+}
+
+// The response for `plan` at the options' rate, into memory.
+bool impulseResponse(const Options& options, const RenderPlan& plan,
+                     analyze::Response& response, std::string& error)
+{
+    PassSetup setup;
+    setup.plan = plan;
+    setup.plugin = options.plugin;
+    setup.blockFrames = options.blockFrames;
+    setup.tailSeconds = options.tailSeconds;
+    setup.quietLevel = impulseFloor;
+    const int rate = static_cast<int>(std::lround(options.sampleRate));
+    ImpulseSource source(plan.form == PluginForm::Vst ? 2 : 1, rate);
+    response.sampleRate = rate;
+    response.channels = source.channels();
+    response.samples.clear();
+    const FrameSink keep = [&](const float* samples, uint32_t frames, std::string&) {
+        response.samples.insert(response.samples.end(), samples,
+                                samples + size_t{frames} * source.channels());
+        return true;
+    };
+    PassCount count;
+    return renderPass(setup, source, keep, count, error);
+}
+
+// The same controls with the mix at one end: only the wet part, or only the dry part.
+RenderPlan withMix(RenderPlan plan, float mix)
+{
+    plan.controls[kDryWet] = mix;
+    return plan;
+}
+
+double energy(const analyze::Response& response)
+{
+    double sum = 0.0;
+    for (float s : response.samples) sum += double(s) * s;
+    return sum;
+}
+
+}  // namespace
+
+int runImpulse(const Options& options)
+{
+    std::string error;
+    OutputFormat format;
+    if (!chooseOutputFormat(options.output, options.format, 1, 48000, format, error))
+        throw UsageError(error);
+    RenderPlan plan;
+    if (!planRender(options, plan, error)) return fail(error);
+    if (!checkOutputPath(options.output, options.force, nullptr, error)) return fail(error);
+    analyze::Response response;
+    if (!impulseResponse(options, plan, response, error)) return fail(error);
+    const int rate = static_cast<int>(response.sampleRate);
+    if (!chooseOutputFormat(options.output, options.format, response.channels, rate, format,
+                            error))
+        return fail(error);
+    OutputFile file;
+    if (!file.open(options.output, format.format, response.channels, rate, format.clipped,
+                   error) ||
+        !file.write(response.samples.data(), static_cast<sf_count_t>(response.frames()), error) ||
+        !file.commit(options.force, error))
+        return fail(error);
+    if (!options.quiet)
+        std::printf("%s: impulse response, %zu frames, %.3f s\n", options.output.c_str(),
+                    response.frames(), response.frames() / response.sampleRate);
+    return exitSuccess;
+}
+
+int runReport(const Options& options)
+{
+    std::string error;
+    RenderPlan plan;
+    if (!planRender(options, plan, error)) return fail(error);
+    analyze::Response response, wet, dry;
+    if (!impulseResponse(options, plan, response, error) ||
+        !impulseResponse(options, withMix(plan, 1.0f), wet, error) ||
+        !impulseResponse(options, withMix(plan, 0.0f), dry, error))
+        return fail(error);
+
+    analyze::Report report = analyze::measure(response, wet);
+    // The engine mixes wet x w + dry x (1 - w), so the two parts' energies scale by w squared
+    // and (1 - w) squared; at either end the ratio is unbounded and left out.
+    const double w = std::fmin(1.0, std::fmax(0.0, double(plan.controls[kDryWet])));
+    const double wetEnergy = energy(wet) * w * w, dryEnergy = energy(dry) * (1 - w) * (1 - w);
+    if (wetEnergy > 0.0 && dryEnergy > 0.0)
+        report.wetToDryDb = 10.0 * std::log10(wetEnergy / dryEnergy);
+
+    if (!options.plotPrefix.empty() &&
+        !analyze::writePlots(report, wet, options.plotPrefix, error))
+        return fail(error);
+    const std::string text = options.json ? analyze::reportJson(report) : analyze::reportText(report);
+    std::fputs(text.c_str(), stdout);
+    return exitSuccess;
+}
+
+}  // namespace fenmoor::render

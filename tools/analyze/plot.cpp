@@ -102,9 +102,9 @@ void bandColour(cairo_t* cr, size_t i, size_t n)
 void drawDecay(cairo_t* cr, const Report& report)
 {
     frame(cr, "Energy decay curves (Schroeder integration)", "time (s)", "level (dB)");
-    double seconds = report.broadband.curve.levelDb.size() / report.sampleRate;
-    for (const BandFigures& band : report.bands)
-        seconds = std::max(seconds, band.curve.levelDb.size() / report.sampleRate);
+    auto end = [&](const DecayCurve& c) { return c.startSeconds + c.levelDb.size() / c.sampleRate; };
+    double seconds = end(report.broadband.curve);
+    for (const BandFigures& band : report.bands) seconds = std::max(seconds, end(band.curve));
     if (seconds <= 0) seconds = 1;
     timeAxis(cr, seconds, true);
     for (double db = 0; db >= lowestDb; db -= 10) {
@@ -122,7 +122,7 @@ void drawDecay(cairo_t* cr, const Report& report)
         cairo_set_line_width(cr, lineWidth);
         const size_t step = std::max<size_t>(1, static_cast<size_t>(n / (plotW * 2)));
         for (size_t i = 0; i < n; i += step) {
-            const double x = left + plotW * (i / c.sampleRate) / seconds;
+            const double x = left + plotW * (c.startSeconds + i / c.sampleRate) / seconds;
             const double y = top + plotH * std::min(1.0, c.levelDb[i] / lowestDb);
             if (i == 0) cairo_move_to(cr, x, y);
             else cairo_line_to(cr, x, y);

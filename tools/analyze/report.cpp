@@ -12,11 +12,16 @@ namespace {
 
 double dbOf(double amplitude) { return 20.0 * std::log10(amplitude); }
 
-BandFigures figures(std::vector<double> energy, double centre, double sampleRate)
+// The decay figures of `energy` from frame `start` on.
+BandFigures figures(const std::vector<double>& energy, size_t start, double centre,
+                    double sampleRate)
 {
     BandFigures band;
     band.centre = centre;
-    band.curve = decayCurve(energy, sampleRate);
+    band.curve = decayCurve(
+        std::vector<double>(energy.begin() + std::min(start, energy.size()), energy.end()),
+        sampleRate);
+    band.curve.startSeconds = static_cast<double>(start) / sampleRate;
     band.edt = earlyDecayTime(band.curve);
     band.t30 = t30(band.curve);
     return band;
@@ -72,9 +77,15 @@ Report measure(const Response& response, const Response& decay)
     Report report;
     report.sampleRate = response.sampleRate;
     report.onsetMs = onsetOf(decay);
-    report.broadband = figures(energyOf(decay), 0.0, decay.sampleRate);
+    // The decay is measured from the first arrival: the silence of a predelay before it is
+    // no part of the decay.
+    const size_t start =
+        report.onsetMs ? static_cast<size_t>(std::llround(*report.onsetMs * decay.sampleRate / 1000.0))
+                       : 0;
+    report.broadband = figures(energyOf(decay), start, 0.0, decay.sampleRate);
     report.floorDb = report.broadband.curve.floorDb;
-    report.tailToFloorSeconds = report.broadband.curve.cutSeconds;
+    report.tailToFloorSeconds =
+        report.broadband.curve.startSeconds + report.broadband.curve.cutSeconds;
 
     // Each channel filtered on its own, the band energy summed over channels.
     for (double centre : octaveCentres) {
@@ -87,7 +98,7 @@ Report measure(const Response& response, const Response& decay)
             const std::vector<double> band = octaveBand(channel, centre, decay.sampleRate);
             for (size_t f = 0; f < band.size(); ++f) energy[f] += band[f] * band[f];
         }
-        report.bands.push_back(figures(std::move(energy), centre, decay.sampleRate));
+        report.bands.push_back(figures(energy, start, centre, decay.sampleRate));
     }
 
     double sum = 0.0;

@@ -1,5 +1,6 @@
 #include "impulse.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -14,25 +15,32 @@
 namespace fenmoor::render {
 namespace {
 
+// Silence up to the first cycle frame, which holds the impulse: the network reads its input
+// on cycle frames only, so above 48000 Hz an impulse on any other frame would never enter it.
 class ImpulseSource final : public FrameSource {
 public:
-    ImpulseSource(int channels, int sampleRate) : channels_(channels), sampleRate_(sampleRate) {}
+    ImpulseSource(int channels, int sampleRate, uint64_t impulseFrame)
+        : channels_(channels), sampleRate_(sampleRate), frames_(impulseFrame + 1)
+    {
+    }
 
     int channels() const override { return channels_; }
     int sampleRate() const override { return sampleRate_; }
-    uint64_t frames() const override { return 1; }
+    uint64_t frames() const override { return frames_; }
     int64_t read(float* interleaved, uint32_t maxFrames, std::string&) override
     {
-        if (sent_ || maxFrames == 0) return 0;
-        for (int c = 0; c < channels_; ++c) interleaved[c] = 1.0f;
-        sent_ = true;
-        return 1;
+        const uint64_t count = std::min<uint64_t>(maxFrames, frames_ - sent_);
+        for (uint64_t f = 0; f < count; ++f, ++sent_)
+            for (int c = 0; c < channels_; ++c)
+                interleaved[f * channels_ + c] = sent_ + 1 == frames_ ? 1.0f : 0.0f;
+        return static_cast<int64_t>(count);
     }
 
 private:
     int channels_;
     int sampleRate_;
-    bool sent_ = false;
+    uint64_t frames_;
+    uint64_t sent_ = 0;
 };
 
 int fail(const std::string& message)
@@ -52,7 +60,8 @@ bool impulseResponse(const Options& options, const RenderPlan& plan,
     setup.tailSeconds = options.tailSeconds;
     setup.quietLevel = impulseFloor;
     const int rate = static_cast<int>(std::lround(options.sampleRate));
-    ImpulseSource source(plan.form == PluginForm::Vst ? 2 : 1, rate);
+    const bool vst = plan.form == PluginForm::Vst;
+    ImpulseSource source(vst ? 2 : 1, rate, framesPerCycle(vst, plan.controls, rate) - 1);
     response.sampleRate = rate;
     response.channels = source.channels();
     response.samples.clear();

@@ -1,6 +1,7 @@
 // The effect's impulse response and its measured report.
 //
-// The response is a unit impulse (full scale on every input channel, then silence) through
+// The response is a unit impulse (full scale on every input channel, on the engine's first
+// cycle frame: frame 0 up to 48000 Hz, frame 1 at 96000 Hz, then silence) through
 // the same processor as any render, the near-silence noise of the engine left in, followed by
 // the tail until the output stays below -120 dBFS for 100 ms (or --tail). The VST form
 // answers in stereo, the Audio Unit form with one channel.

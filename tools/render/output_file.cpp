@@ -95,6 +95,8 @@ bool OutputFile::open(const std::string& path, int format, int channels, int sam
         return false;
     }
     if (clip) sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The peak chunk carries the time of writing: without it the same render is the same bytes.
+    sf_command(sound_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return true;
 }
 

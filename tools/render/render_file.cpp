@@ -114,7 +114,8 @@ bool loudnessGain(const PassSetup& setup, const std::string& input, double targe
     double loudness = 0.0;
     if (ebur128_loudness_global(meter.get(), &loudness) != EBUR128_SUCCESS ||
         !std::isfinite(loudness)) {
-        error = "'" + input + "' renders to silence; its loudness cannot be set";
+        error = "'" + input + "' renders to silence or to less than 0.4 s of sound; its loudness "
+                "cannot be measured";
         return false;
     }
     gain = static_cast<float>(std::pow(10.0, (target - loudness) / 20.0));

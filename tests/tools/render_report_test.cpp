@@ -140,7 +140,8 @@ TEST_F(RenderSettings, ImpulseIsAUnitImpulseThroughTheEngine)
         for (size_t i = ir.samples.size() - 2 * quiet; i < ir.samples.size(); ++i)
             ASSERT_LT(std::fabs(ir.samples[i]), 1e-6f) << i;
         const size_t before = ir.samples.size() - 2 * quiet - 2;
-        EXPECT_GE(std::max(std::fabs(ir.samples[before]), std::fabs(ir.samples[before + 1])), 1e-6f);
+        EXPECT_GE(std::max(std::fabs(ir.samples[before]), std::fabs(ir.samples[before + 1])),
+                  1e-6f);
     }
 }
 

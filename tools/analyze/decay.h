@@ -22,7 +22,7 @@ struct DecayCurve {
     double sampleRate = 0.0;
     double startSeconds = 0.0;         // time of the curve's first sample in the response
     std::optional<double> floorDb;     // noise floor relative to the envelope's peak
-    double cutSeconds = 0.0;           // where the decay meets the floor (or the end), from the start
+    double cutSeconds = 0.0;           // where the decay meets the floor (or ends), from the start
 };
 
 // The backward-integrated decay of `energy` (per sample). With a noise floor the integral is

@@ -102,7 +102,9 @@ void bandColour(cairo_t* cr, size_t i, size_t n)
 void drawDecay(cairo_t* cr, const Report& report)
 {
     frame(cr, "Energy decay curves (Schroeder integration)", "time (s)", "level (dB)");
-    auto end = [&](const DecayCurve& c) { return c.startSeconds + c.levelDb.size() / c.sampleRate; };
+    auto end = [](const DecayCurve& c) {
+        return c.startSeconds + c.levelDb.size() / c.sampleRate;
+    };
     double seconds = end(report.broadband.curve);
     for (const BandFigures& band : report.bands) seconds = std::max(seconds, end(band.curve));
     if (seconds <= 0) seconds = 1;
@@ -232,7 +234,8 @@ void drawSpectrogram(cairo_t* cr, const Spectrogram& s, double seconds)
 
 bool writeBoth(const std::string& base, const Draw& draw, std::string& error)
 {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
+    cairo_surface_t* image =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(width), int(height));
     cairo_t* cr = cairo_create(image);
     draw(cr);
     cairo_destroy(cr);

@@ -79,9 +79,9 @@ Report measure(const Response& response, const Response& decay)
     report.onsetMs = onsetOf(decay);
     // The decay is measured from the first arrival: the silence of a predelay before it is
     // no part of the decay.
-    const size_t start =
-        report.onsetMs ? static_cast<size_t>(std::llround(*report.onsetMs * decay.sampleRate / 1000.0))
-                       : 0;
+    const size_t start = report.onsetMs ? static_cast<size_t>(std::llround(
+                                              *report.onsetMs * decay.sampleRate / 1000.0))
+                                        : 0;
     report.broadband = figures(energyOf(decay), start, 0.0, decay.sampleRate);
     report.floorDb = report.broadband.curve.floorDb;
     report.tailToFloorSeconds =

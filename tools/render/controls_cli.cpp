@@ -1,6 +1,5 @@
 #include "controls_cli.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "controls.h"
@@ -8,23 +7,19 @@
 namespace fenmoor::render {
 namespace {
 
+// Range and kind from the control table: the range of the control's own unit.
+constexpr NamedControl named(int index, const char* option)
+{
+    const ControlSpec& spec = controlSpecs[index];
+    return {index, option, spec.nativeMin, spec.nativeMax, spec.indexed};
+}
+
 constexpr NamedControl namedControls[controlCount] = {
-    {kDamping, "damping", 0.0, 9.0, true},
-    {kUnSolid, "unsolid", 0.0, 4.0, true},
-    {kUnReflc, "unreflc", 0.0, 4.0, true},
-    {kPredelay, "predelay", 0.0, 998.0, true},
-    {kDryWet, "mix", 0.0, 1.0, false},
-    {kDistance, "distance", 0.0, 1.0, false},
+    named(kDamping, "damping"), named(kUnSolid, "unsolid"), named(kUnReflc, "unreflc"),
+    named(kPredelay, "predelay"), named(kDryWet, "mix"),    named(kDistance, "distance"),
 };
 
-// The VST block setup's step scales, in the single precision it multiplies in, and the same
-// scales as the decimal numbers they stand for.
-constexpr float stepScale[4] = {9.99f, 4.99f, 4.99f, 998.0f};
-constexpr double stepScaleExact[4] = {9.99, 4.99, 4.99, 998.0};
-
 }  // namespace
-
-int vstStepOf(int index, float value) { return static_cast<int>(value * stepScale[index]); }
 
 const NamedControl& namedControl(int index) { return namedControls[index]; }
 
@@ -42,27 +37,18 @@ std::string rangeText(const NamedControl& control)
     return text;
 }
 
-float vstValueForStep(int index, int step)
-{
-    float value = static_cast<float>((step + 0.5) / stepScaleExact[index]);
-    // The middle of a step is far from its edges; the nudge only guards the rounding.
-    while (vstStepOf(index, value) < step) value = std::nextafter(value, 2.0f);
-    while (vstStepOf(index, value) > step) value = std::nextafter(value, -1.0f);
-    return value;
-}
-
 namespace {
 
 // A stored VST value in the Audio Unit's own units: the step for the three stepped controls,
 // the untruncated predelay quantity (which also sets the diffusers), the plain value else.
 float auValueOfStored(int index, float stored)
 {
-    if (index == kPredelay) return stored * stepScale[kPredelay];
-    if (index < kPredelay) return static_cast<float>(vstStepOf(index, stored));
+    if (index == kPredelay) return usableVstValue(index, stored) * vstStepScale(index);
+    if (controlSpecs[index].steps > 0) return static_cast<float>(vstStep(index, stored));
     return stored;
 }
 
-void resolveEach(const Options& options, PluginForm form, float out[6])
+void resolveEach(const Options& options, PluginForm form, float out[controlCount])
 {
     for (int i = 0; i < controlCount; ++i) {
         const ControlSpec& control = controlSpecs[i];
@@ -74,7 +60,7 @@ void resolveEach(const Options& options, PluginForm form, float out[6])
         } else if (!named) {
             out[i] = options.presetValues ? (*options.presetValues)[i] : control.vstDefault;
         } else if (namedControls[i].whole) {
-            out[i] = vstValueForStep(i, static_cast<int>(*named));
+            out[i] = vstValueForStep(i, static_cast<int32_t>(*named));
         } else {
             out[i] = static_cast<float>(*named);
         }
@@ -83,7 +69,7 @@ void resolveEach(const Options& options, PluginForm form, float out[6])
 
 }  // namespace
 
-void resolveControls(const Options& options, PluginForm form, float out[6])
+void resolveControls(const Options& options, PluginForm form, float out[controlCount])
 {
     if (options.valuesForm) {
         if (*options.valuesForm != form)

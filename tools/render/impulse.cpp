@@ -139,7 +139,8 @@ int runReport(const Options& options)
     if (!options.plotPrefix.empty() &&
         !analyze::writePlots(report, wet, options.plotPrefix, error))
         return fail(error);
-    const std::string text = options.json ? analyze::reportJson(report) : analyze::reportText(report);
+    const std::string text =
+        options.json ? analyze::reportJson(report) : analyze::reportText(report);
     std::fputs(text.c_str(), stdout);
     return exitSuccess;
 }

@@ -37,7 +37,7 @@ bool parseReal(const std::string& text, double& value)
 
 // Parses six comma-separated finite values, each rounded once to a 32-bit float (hex floats
 // are taken bit for bit).
-void parseSix(const std::string& option, const std::string& text, float out[6])
+void parseSix(const std::string& option, const std::string& text, float out[controlCount])
 {
     const std::string expected = option + " takes six finite numbers separated by commas";
     size_t start = 0;
@@ -324,7 +324,8 @@ const char* usageText()
            "  --distance 0..1      distance              (0)\n"
            "  --wet-only           Dry/Wet forced to 1, for sends and stems\n"
            "  --preset NAME|FILE   a factory preset (--list-presets) or a JSON preset file\n"
-           "                       ({\"damping\": 4, \"mix\": 0.3, ...}); later options override it\n"
+           "                       ({\"damping\": 4, \"mix\": 0.3, ...}); later options\n"
+           "                       override it\n"
            "  --list-presets       the factory presets and their controls\n"
            "  --vst-values v0,..,v5  the six normalised values a VST host stores (32-bit\n"
            "                       floats, decimal or hex), instead of the options above\n"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "processor.h"
 
 namespace fenmoor::render {
@@ -42,12 +43,12 @@ struct Options {
 
     // --preset: stored VST values (0..1) that replace the defaults; named controls given
     // after it override single values.
-    std::optional<std::array<float, 6>> presetValues;
+    std::optional<std::array<float, controlCount>> presetValues;
     // Controls by name, in their own units (Damping step, ..., Distnce 0..1); unset: default.
-    std::optional<double> named[6];
+    std::optional<double> named[controlCount];
     // --vst-values / --au-values: all six values as the host stores them.
     std::optional<PluginForm> valuesForm;
-    float values[6] = {};
+    float values[controlCount] = {};
     bool wetOnly = false;  // Dry/Wet forced to 1 after everything else
 
     std::optional<double> tailSeconds;  // unset: automatic tail

@@ -1,5 +1,6 @@
 #include "presets_cli.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -8,21 +9,7 @@
 
 #include "controls.h"
 #include "controls_cli.h"
-
-#if __has_include("presets.h")
 #include "presets.h"
-#else
-// Until the shared factory table is part of the engine: the defaults alone.
-namespace fenmoor {
-struct FactoryPreset {
-    const char* name;
-    float values[controlCount];
-};
-inline constexpr FactoryPreset factoryPresets[] = {
-    {"Default", {0.65f, 0.75f, 0.75f, 0.54f, 0.5f, 0.0f}},
-};
-}  // namespace fenmoor
-#endif
 
 namespace fenmoor::render {
 namespace {
@@ -64,10 +51,21 @@ void applyPresetFile(const std::string& path, Options& options)
     }
 }
 
+// A preset name as typed: case ignored, '-' and '_' taken as spaces ("small-room").
+std::string comparable(const std::string& name)
+{
+    std::string text;
+    for (char c : name)
+        text += c == '-' || c == '_'
+                    ? ' '
+                    : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 const FactoryPreset* findFactoryPreset(const std::string& name)
 {
     for (const FactoryPreset& preset : factoryPresets)
-        if (strcasecmp(preset.name, name.c_str()) == 0) return &preset;
+        if (comparable(preset.name) == comparable(name)) return &preset;
     return nullptr;
 }
 
@@ -83,7 +81,7 @@ void applyPreset(const std::string& nameOrFile, Options& options)
     }
     const FactoryPreset* preset = findFactoryPreset(nameOrFile);
     if (!preset) fail("unknown preset '" + nameOrFile + "' (see --list-presets)");
-    std::array<float, 6> values{};
+    std::array<float, controlCount> values{};
     for (int i = 0; i < controlCount; ++i) values[i] = preset->values[i];
     options.presetValues = values;
 }
@@ -98,8 +96,8 @@ std::string presetListText()
     for (const FactoryPreset& preset : factoryPresets) {
         const float* v = preset.values;
         std::snprintf(line, sizeof line, "%-16s %7d %7d %7d %7d %7.3g %7.3g\n", preset.name,
-                      vstStepOf(kDamping, v[kDamping]), vstStepOf(kUnSolid, v[kUnSolid]),
-                      vstStepOf(kUnReflc, v[kUnReflc]), vstStepOf(kPredelay, v[kPredelay]),
+                      vstStep(kDamping, v[kDamping]), vstStep(kUnSolid, v[kUnSolid]),
+                      vstStep(kUnReflc, v[kUnReflc]), vstStep(kPredelay, v[kPredelay]),
                       v[kDryWet], v[kDistance]);
         text += line;
     }

@@ -111,7 +111,7 @@ bool renderPass(const PassSetup& setup, FrameSource& source, const FrameSink& si
     render.sampleRate = sampleRate;
     render.channels = engineChannels;
     render.maxBlockFrames = setup.blockFrames;
-    for (int i = 0; i < 6; ++i) render.controls[i] = setup.plan.controls[i];
+    for (int i = 0; i < controlCount; ++i) render.controls[i] = setup.plan.controls[i];
     std::unique_ptr<Processor> processor = freshProcessor(setup, render, error);
     if (!processor) {
         if (error.empty()) error = "cannot prepare the processor";

@@ -23,7 +23,7 @@ constexpr int exitFailure = 2;   // a file, plug-in or processing problem
 // What the command line settles for every file: the form and its six control values.
 struct RenderPlan {
     PluginForm form = PluginForm::Vst;
-    float controls[6] = {};
+    float controls[controlCount] = {};
 };
 
 // The form and controls the options select. Throws UsageError; false and a reason when a

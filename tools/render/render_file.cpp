@@ -227,9 +227,10 @@ int runRender(const Options& options)
     const SoundShape shape = soundShape(input);
     Progress progress(!options.quiet, shape.sampleRate > 0 ? shape.sampleRate : 48000,
                       shape.frames);
-    const FileOutcome outcome = renderFile(options, plan, input, options.output, [&](uint64_t done) {
-        progress.update(done, done > shape.frames ? done - shape.frames : 0);
-    });
+    const FileOutcome outcome =
+        renderFile(options, plan, input, options.output, [&](uint64_t done) {
+            progress.update(done, done > shape.frames ? done - shape.frames : 0);
+        });
     progress.finish();
     if (!outcome.ok) {
         std::fprintf(stderr, "fenmoor-render: %s\n", outcome.error.c_str());

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "block_settings.h"
-#include "engine_state.h"
-#include "frame.h"
+#include "cycle_clock.h"
+#include "matrix_bounds.h"
 
 namespace fenmoor::render {
 
@@ -47,19 +47,9 @@ uint32_t Tail::accept(const float* samples, uint32_t frames, int channels)
     return kept;
 }
 
-uint64_t framesPerCycle(float cycleStep)
-{
-    // A cycle runs on the frame whose accumulated step passes the threshold, at most one per
-    // frame: one frame per cycle up to 48000 Hz, more above.
-    uint64_t frames = 0;
-    for (float accum = 0.0f; accum <= frame::cycleThreshold && frames < 1000000; ++frames)
-        accum = accum + cycleStep;
-    return frames;
-}
-
 namespace {
 
-BlockSettings settingsOf(bool vstForm, const float controls[6], double sampleRate)
+BlockSettings settingsOf(bool vstForm, const float controls[controlCount], double sampleRate)
 {
     return vstForm ? vstBlockSettings(controls, static_cast<float>(sampleRate),
                                       nativeCycleStepPrecision, VstEntryPrecision::Single)
@@ -68,21 +58,21 @@ BlockSettings settingsOf(bool vstForm, const float controls[6], double sampleRat
 
 }  // namespace
 
-uint64_t framesPerCycle(bool vstForm, const float controls[6], double sampleRate)
+uint64_t framesPerCycle(bool vstForm, const float controls[controlCount], double sampleRate)
 {
-    return framesPerCycle(settingsOf(vstForm, controls, sampleRate).cycleStep);
+    return static_cast<uint64_t>(
+        fenmoor::framesPerCycle(settingsOf(vstForm, controls, sampleRate).cycleStep));
 }
 
-uint64_t tailGuardFrames(bool vstForm, const float controls[6], double sampleRate)
+uint64_t tailGuardFrames(bool vstForm, const float controls[controlCount], double sampleRate)
 {
     const BlockSettings settings = settingsOf(vstForm, controls, sampleRate);
     const int64_t cycles = int64_t{settings.predelayLength} + settings.diffuserLength1 +
                            settings.diffuserLength2 + settings.diffuserLength3 +
-                           std::max({boundA1, boundA2, boundA3, boundA4}) +
-                           std::max({boundB1, boundB2, boundB3, boundB4}) +
-                           std::max({boundC1, boundC2, boundC3, boundC4}) +
-                           std::max({boundD1, boundD2, boundD3, boundD4});
-    return static_cast<uint64_t>(cycles) * framesPerCycle(settings.cycleStep);
+                           longestMatrixPathCycles();
+    // A cycle runs on the frame whose accumulated step passes the threshold, at most one per
+    // frame: one frame per cycle up to 48000 Hz, more above.
+    return static_cast<uint64_t>(cycles) * static_cast<uint64_t>(fenmoor::framesPerCycle(settings.cycleStep));
 }
 
 }  // namespace fenmoor::render

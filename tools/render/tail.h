@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "controls.h"
+
 namespace fenmoor::render {
 
 constexpr float quietLevel = 1.0e-5f;   // -100 dBFS
@@ -44,13 +46,12 @@ private:
     bool done_ = false;
 };
 
-// Frames from one engine cycle to the next at `cycleStep`, which is also the number of frames
-// up to and including the first cycle frame after a reset (the clock starts at 0).
-uint64_t framesPerCycle(float cycleStep);
-// The same for the form's cycle step at the chosen controls and rate.
-uint64_t framesPerCycle(bool vstForm, const float controls[6], double sampleRate);
+// Frames from one engine cycle to the next for the form's cycle step at the chosen controls
+// and rate, which is also the number of frames up to and including the first cycle frame
+// after a reset (the clock starts at 0).
+uint64_t framesPerCycle(bool vstForm, const float controls[controlCount], double sampleRate);
 
 // The guard of the automatic tail for the chosen controls (in the form's own domain).
-uint64_t tailGuardFrames(bool vstForm, const float controls[6], double sampleRate);
+uint64_t tailGuardFrames(bool vstForm, const float controls[controlCount], double sampleRate);
 
 }  // namespace fenmoor::render

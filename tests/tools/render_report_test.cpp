@@ -48,6 +48,9 @@ TEST_F(RenderSettings, PresetsSetControlsAndLaterOptionsOverrideThem)
               render({"--damping", "3", "--unreflc", "1", "--mix", "0.3"}));
     // The factory "Default" is the stored defaults, in both forms.
     EXPECT_EQ(render({"--preset", "default"}), render({}));
+    // Any factory preset gives its stored values exactly, Predlay between whole indices too.
+    EXPECT_EQ(render({"--preset", "small-room"}),
+              render({"--vst-values", "0.95,0.75,0.5,0.0105,0.3,0.15"}));
     EXPECT_EQ(render({"--as", "au", "--preset", "Default"}),
               render({"--as", "au", "--au-values", "6,3,3,0x1.0d0a3ep+9,0.5,0"}));
 

@@ -140,7 +140,8 @@ std::string reportText(const Report& r)
     add("DC", number("%.3g", r.dc));
     add("tail to -60 dB", seconds(r.tailTo60Seconds));
     add("tail to floor", seconds(r.tailToFloorSeconds) +
-                             (r.floorDb ? number(" (floor %.1f dB)", *r.floorDb) : " (no floor)"));
+                             (r.floorDb ? number(" (floor %.1f dB below the decay's peak)", -*r.floorDb)
+                                        : " (no floor)"));
     text += "\noctave band    EDT        T30\n";
     for (const BandFigures& band : r.bands) {
         std::snprintf(line, sizeof line, "%6.0f Hz  %9s  %9s\n", band.centre,

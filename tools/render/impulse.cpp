@@ -74,6 +74,18 @@ bool impulseResponse(const Options& options, const RenderPlan& plan,
     return renderPass(setup, source, keep, count, error);
 }
 
+// The response for the report: rendered on past the -120 dBFS cut by half its length again,
+// so that its last part lies in the engine's own noise floor, which the decay measures find.
+bool reportResponse(const Options& options, const RenderPlan& plan, analyze::Response& response,
+                    std::string& error)
+{
+    if (!impulseResponse(options, plan, response, error)) return false;
+    if (options.tailSeconds) return true;
+    Options longer = options;
+    longer.tailSeconds = 1.5 * response.frames() / response.sampleRate;
+    return impulseResponse(longer, plan, response, error);
+}
+
 // The same controls with the mix at one end: only the wet part, or only the dry part.
 RenderPlan withMix(RenderPlan plan, float mix)
 {
@@ -123,9 +135,9 @@ int runReport(const Options& options)
     RenderPlan plan;
     if (!planRender(options, plan, error)) return fail(error);
     analyze::Response response, wet, dry;
-    if (!impulseResponse(options, plan, response, error) ||
-        !impulseResponse(options, withMix(plan, 1.0f), wet, error) ||
-        !impulseResponse(options, withMix(plan, 0.0f), dry, error))
+    if (!reportResponse(options, plan, response, error) ||
+        !reportResponse(options, withMix(plan, 1.0f), wet, error) ||
+        !reportResponse(options, withMix(plan, 0.0f), dry, error))
         return fail(error);
 
     analyze::Report report = analyze::measure(response, wet);

@@ -17,7 +17,8 @@ int runImpulse(const Options& options);
 
 // --report: measures the response at the options' controls and --rate, and prints it; the
 // decay figures come from the response's wet part, the peak, DC and -60 dB tail from the
-// response itself.
+// response itself. The responses measured run on past the -120 dBFS cut into the engine's
+// noise floor (unless --tail fixes their length).
 int runReport(const Options& options);
 
 }  // namespace fenmoor::render

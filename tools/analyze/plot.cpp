@@ -2,6 +2,7 @@
 
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -268,8 +269,12 @@ bool writePlots(const Report& report, const Response& decay, const std::string& 
         return false;
     const Spectrogram s = spectrogramOf(monoOf(decay), decay.sampleRate);
     const double seconds = std::max(1.0 / decay.sampleRate, decay.frames() / decay.sampleRate);
-    return writeBoth(prefix + "-spectrogram", [&](cairo_t* cr) { drawSpectrogram(cr, s, seconds); },
-                     error);
+    const bool written = writeBoth(
+        prefix + "-spectrogram", [&](cairo_t* cr) { drawSpectrogram(cr, s, seconds); }, error);
+    // No drawing is alive now: give back the font caches that cairo and fontconfig keep.
+    cairo_debug_reset_static_data();
+    FcFini();
+    return written;
 }
 
 }  // namespace fenmoor::analyze

@@ -81,8 +81,28 @@ TEST_F(RenderSettings, BadPresetsAreUsageErrors)
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
     }
-    EXPECT_EQ(runRender({"--wet-only", "--mix", "0.5", path("in.wav"), path("never.wav")}).exitCode,
-              1);
+}
+
+TEST_F(RenderSettings, OptionsOutsideTheirActionAreUsageErrors)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--wet-only", "--mix", "0.5", path("in.wav"), path("never.wav")}, "contradict"},
+        {{"--rate", "96000", path("in.wav"), path("never.wav")}, "--rate belongs to"},
+        {{"--lufs", "-23", "--impulse", path("never.wav")}, "--lufs belongs to"},
+        {{"--json", path("in.wav"), path("never.wav")}, "belong to --report"},
+        {{"--report", path("in.wav")}, "--report takes no file"},
+        {{"--impulse", "--rate", "1000", path("never.wav")}, "--rate takes hertz 8000..384000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        const RunResult result = runRender(c.args);
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find(c.says), std::string::npos) << result.err;
+    }
+    EXPECT_EQ(listing(), std::vector<std::string>{"in.wav"});
 }
 
 TEST_F(RenderSettings, WetOnlyIsAFullyWetMix)

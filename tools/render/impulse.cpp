@@ -59,7 +59,8 @@ bool impulseResponse(const Options& options, const RenderPlan& plan,
     setup.blockFrames = options.blockFrames;
     setup.tailSeconds = options.tailSeconds;
     setup.quietLevel = impulseFloor;
-    const int rate = static_cast<int>(std::lround(options.sampleRate));
+    const int rate =
+        static_cast<int>(std::lround(options.sampleRate.value_or(defaultImpulseRate)));
     const bool vst = plan.form == PluginForm::Vst;
     ImpulseSource source(vst ? 2 : 1, rate, framesPerCycle(vst, plan.controls, rate) - 1);
     response.sampleRate = rate;

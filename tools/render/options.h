@@ -55,7 +55,7 @@ struct Options {
     uint32_t blockFrames = 512;
     std::string format;  // --format name; empty: the container's default
     std::optional<double> loudnessTarget;  // --lufs: integrated loudness of the output
-    double sampleRate = 48000.0;           // --rate: of an impulse or a report
+    std::optional<double> sampleRate;      // --rate: of an impulse or a report (default 48000)
 
     bool json = false;       // --json: the report as JSON
     std::string plotPrefix;  // --plot PREFIX: decay and spectrogram pictures of the report
@@ -72,6 +72,7 @@ constexpr double maxTailSeconds = 3600.0;
 // Rates an impulse or a report may be asked for, in hertz.
 constexpr double minSampleRate = 8000.0;
 constexpr double maxSampleRate = 384000.0;
+constexpr double defaultImpulseRate = 48000.0;
 // Loudness targets --lufs accepts.
 constexpr double minLoudnessTarget = -70.0;
 constexpr double maxLoudnessTarget = 0.0;

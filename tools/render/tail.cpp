@@ -72,7 +72,8 @@ uint64_t tailGuardFrames(bool vstForm, const float controls[controlCount], doubl
                            longestMatrixPathCycles();
     // A cycle runs on the frame whose accumulated step passes the threshold, at most one per
     // frame: one frame per cycle up to 48000 Hz, more above.
-    return static_cast<uint64_t>(cycles) * static_cast<uint64_t>(fenmoor::framesPerCycle(settings.cycleStep));
+    const int32_t frames = fenmoor::framesPerCycle(settings.cycleStep);
+    return static_cast<uint64_t>(cycles) * static_cast<uint64_t>(frames);
 }
 
 }  // namespace fenmoor::render

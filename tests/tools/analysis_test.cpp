@@ -51,8 +51,8 @@ TEST(Analysis, DecayTimesOfKnownExponentialDecays)
         double rt60, seconds, floorDb;
     };
     const Case cases[] = {
-        {0.5, 2.0, 0.0}, {1.0, 4.0, 0.0}, {2.5, 6.0, 0.0},  // decays into float silence
-        {1.0, 3.0, -60.0}, {1.5, 4.0, -50.0},                // decays into a noise floor
+        {0.5, 2.0, 0.0},   {1.0, 4.0, 0.0},   {2.5, 6.0, 0.0},  // decays into float silence
+        {1.0, 3.0, -60.0}, {1.5, 4.0, -50.0},                   // decays into a noise floor
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("RT60 " + std::to_string(c.rt60) + " floor " + std::to_string(c.floorDb));

@@ -29,8 +29,10 @@ protected:
             const char* name;
             int channels, rate;
             double seconds;
-        } inputs[] = {{"a.wav", 2, 44100, 0.4}, {"b.wav", 1, 48000, 0.1},
-                      {"c.flac", 2, 96000, 0.2}, {"d.wav", 2, 22050, 0.05}};
+        } inputs[] = {{"a.wav", 2, 44100, 0.4},
+                      {"b.wav", 1, 48000, 0.1},
+                      {"c.flac", 2, 96000, 0.2},
+                      {"d.wav", 2, 22050, 0.05}};
         for (const auto& input : inputs) {
             Sound sound = testSignal(input.channels, input.rate, input.seconds);
             if (std::string(input.name).find(".flac") != std::string::npos)

@@ -114,8 +114,8 @@ TEST_F(RenderSettings, WetOnlyIsAFullyWetMix)
 TEST_F(RenderSettings, LoudnessTargetIsOneFinalGain)
 {
     // The meter needs 0.4 s at least.
-    const RunResult result = runRender({"-q", "--tail", "0.5", "--lufs", "-23", path("in.wav"),
-                                        path("loud.wav")});
+    const RunResult result =
+        runRender({"-q", "--tail", "0.5", "--lufs", "-23", path("in.wav"), path("loud.wav")});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const Sound loud = readSound(path("loud.wav"));
     const std::vector<float> plain = vstReference(readSound(path("in.wav")), vstDefaults, 24000);
@@ -196,8 +196,8 @@ TEST_F(RenderSettings, ReportAndPlots)
     EXPECT_LT(nlohmann::json::parse(shorter.out)["t30_s"].get<double>(),
               report["t30_s"].get<double>());
     const RunResult text = runRender({"--report"});
-    for (const char* figure : {"onset", "EDT", "T30", "wet-to-dry", "peak", "DC",
-                               "tail to -60 dB", "tail to floor", "8000 Hz"})
+    for (const char* figure : {"onset", "EDT", "T30", "wet-to-dry", "peak", "DC", "tail to -60 dB",
+                               "tail to floor", "8000 Hz"})
         EXPECT_NE(text.out.find(figure), std::string::npos) << figure;
 }
 

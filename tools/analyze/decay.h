@@ -20,9 +20,9 @@ constexpr double floorIgnoredDb = -150.0;
 struct DecayCurve {
     std::vector<double> levelDb;  // EDC per sample, 0 dB at the start; ends where cut
     double sampleRate = 0.0;
-    double startSeconds = 0.0;         // time of the curve's first sample in the response
-    std::optional<double> floorDb;     // noise floor relative to the envelope's peak
-    double cutSeconds = 0.0;           // where the decay meets the floor (or ends), from the start
+    double startSeconds = 0.0;      // time of the curve's first sample in the response
+    std::optional<double> floorDb;  // noise floor relative to the envelope's peak
+    double cutSeconds = 0.0;        // where the decay meets the floor (or ends), from the start
 };
 
 // The backward-integrated decay of `energy` (per sample). With a noise floor the integral is

@@ -103,9 +103,7 @@ void bandColour(cairo_t* cr, size_t i, size_t n)
 void drawDecay(cairo_t* cr, const Report& report)
 {
     frame(cr, "Energy decay curves (Schroeder integration)", "time (s)", "level (dB)");
-    auto end = [](const DecayCurve& c) {
-        return c.startSeconds + c.levelDb.size() / c.sampleRate;
-    };
+    auto end = [](const DecayCurve& c) { return c.startSeconds + c.levelDb.size() / c.sampleRate; };
     double seconds = end(report.broadband.curve);
     for (const BandFigures& band : report.bands) seconds = std::max(seconds, end(band.curve));
     if (seconds <= 0) seconds = 1;
@@ -127,8 +125,10 @@ void drawDecay(cairo_t* cr, const Report& report)
         for (size_t i = 0; i < n; i += step) {
             const double x = left + plotW * (c.startSeconds + i / c.sampleRate) / seconds;
             const double y = top + plotH * std::min(1.0, c.levelDb[i] / lowestDb);
-            if (i == 0) cairo_move_to(cr, x, y);
-            else cairo_line_to(cr, x, y);
+            if (i == 0)
+                cairo_move_to(cr, x, y);
+            else
+                cairo_line_to(cr, x, y);
             if (c.levelDb[i] < lowestDb) break;
         }
         cairo_stroke(cr);
@@ -265,7 +265,8 @@ bool writeBoth(const std::string& base, const Draw& draw, std::string& error)
 bool writePlots(const Report& report, const Response& decay, const std::string& prefix,
                 std::string& error)
 {
-    if (!writeBoth(prefix + "-decay", [&](cairo_t* cr) { drawDecay(cr, report); }, error))
+    if (!writeBoth(
+            prefix + "-decay", [&](cairo_t* cr) { drawDecay(cr, report); }, error))
         return false;
     const Spectrogram s = spectrogramOf(monoOf(decay), decay.sampleRate);
     const double seconds = std::max(1.0 / decay.sampleRate, decay.frames() / decay.sampleRate);

@@ -79,9 +79,10 @@ Report measure(const Response& response, const Response& decay)
     report.onsetMs = onsetOf(decay);
     // The decay is measured from the first arrival: the silence of a predelay before it is
     // no part of the decay.
-    const size_t start = report.onsetMs ? static_cast<size_t>(std::llround(
-                                              *report.onsetMs * decay.sampleRate / 1000.0))
-                                        : 0;
+    const size_t start =
+        report.onsetMs
+            ? static_cast<size_t>(std::llround(*report.onsetMs * decay.sampleRate / 1000.0))
+            : 0;
     report.broadband = figures(energyOf(decay), start, 0.0, decay.sampleRate);
     report.floorDb = report.broadband.curve.floorDb;
     report.tailToFloorSeconds =
@@ -135,13 +136,13 @@ std::string reportText(const Report& r)
     add("EDT", seconds(r.broadband.edt));
     add("T30", seconds(r.broadband.t30));
     add("wet-to-dry energy", r.wetToDryDb ? number("%+.2f dB", *r.wetToDryDb) : "-");
-    add("peak", r.peak > 0.0 ? number("%.6f", r.peak) + number(" (%.2f dBFS)", dbOf(r.peak))
-                             : "0");
+    add("peak", r.peak > 0.0 ? number("%.6f", r.peak) + number(" (%.2f dBFS)", dbOf(r.peak)) : "0");
     add("DC", number("%.3g", r.dc));
     add("tail to -60 dB", seconds(r.tailTo60Seconds));
-    add("tail to floor", seconds(r.tailToFloorSeconds) +
-                             (r.floorDb ? number(" (floor %.1f dB below the decay's peak)", -*r.floorDb)
-                                        : " (no floor)"));
+    add("tail to floor",
+        seconds(r.tailToFloorSeconds) +
+            (r.floorDb ? number(" (floor %.1f dB below the decay's peak)", -*r.floorDb)
+                       : " (no floor)"));
     text += "\noctave band    EDT        T30\n";
     for (const BandFigures& band : r.bands) {
         std::snprintf(line, sizeof line, "%6.0f Hz  %9s  %9s\n", band.centre,

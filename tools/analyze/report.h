@@ -18,7 +18,7 @@ struct Response {
 };
 
 struct BandFigures {
-    double centre = 0.0;  // hertz; 0 for broadband
+    double centre = 0.0;             // hertz; 0 for broadband
     std::optional<double> edt, t30;  // seconds
     DecayCurve curve;
 };
@@ -27,12 +27,12 @@ struct Report {
     double sampleRate = 0.0;
     std::optional<double> onsetMs;  // first sample within 20 dB of the decay's peak
     BandFigures broadband;
-    std::vector<BandFigures> bands;        // octave bands that fit below Nyquist
-    std::optional<double> wetToDryDb;      // given by the caller, who knows the mix
-    double peak = 0.0, dc = 0.0;           // of the response, all channels
-    std::optional<double> tailTo60Seconds; // last sample within 60 dB of the peak
-    double tailToFloorSeconds = 0.0;       // where the decay meets the floor (or ends)
-    std::optional<double> floorDb;         // the floor below the decay's envelope peak
+    std::vector<BandFigures> bands;         // octave bands that fit below Nyquist
+    std::optional<double> wetToDryDb;       // given by the caller, who knows the mix
+    double peak = 0.0, dc = 0.0;            // of the response, all channels
+    std::optional<double> tailTo60Seconds;  // last sample within 60 dB of the peak
+    double tailToFloorSeconds = 0.0;        // where the decay meets the floor (or ends)
+    std::optional<double> floorDb;          // the floor below the decay's envelope peak
 };
 
 // Level below the peak at which the first arrival is taken.

@@ -50,8 +50,8 @@ int fail(const std::string& message)
 }
 
 // The response for `plan` at the options' rate, into memory.
-bool impulseResponse(const Options& options, const RenderPlan& plan,
-                     analyze::Response& response, std::string& error)
+bool impulseResponse(const Options& options, const RenderPlan& plan, analyze::Response& response,
+                     std::string& error)
 {
     PassSetup setup;
     setup.plan = plan;
@@ -59,8 +59,7 @@ bool impulseResponse(const Options& options, const RenderPlan& plan,
     setup.blockFrames = options.blockFrames;
     setup.tailSeconds = options.tailSeconds;
     setup.quietLevel = impulseFloor;
-    const int rate =
-        static_cast<int>(std::lround(options.sampleRate.value_or(defaultImpulseRate)));
+    const int rate = static_cast<int>(std::lround(options.sampleRate.value_or(defaultImpulseRate)));
     const bool vst = plan.form == PluginForm::Vst;
     ImpulseSource source(vst ? 2 : 1, rate, framesPerCycle(vst, plan.controls, rate) - 1);
     response.sampleRate = rate;
@@ -115,12 +114,10 @@ int runImpulse(const Options& options)
     analyze::Response response;
     if (!impulseResponse(options, plan, response, error)) return fail(error);
     const int rate = static_cast<int>(response.sampleRate);
-    if (!chooseOutputFormat(options.output, options.format, response.channels, rate, format,
-                            error))
+    if (!chooseOutputFormat(options.output, options.format, response.channels, rate, format, error))
         return fail(error);
     OutputFile file;
-    if (!file.open(options.output, format.format, response.channels, rate, format.clipped,
-                   error) ||
+    if (!file.open(options.output, format.format, response.channels, rate, format.clipped, error) ||
         !file.write(response.samples.data(), static_cast<sf_count_t>(response.frames()), error) ||
         !file.commit(options.force, error))
         return fail(error);
@@ -149,8 +146,7 @@ int runReport(const Options& options)
     if (wetEnergy > 0.0 && dryEnergy > 0.0)
         report.wetToDryDb = 10.0 * std::log10(wetEnergy / dryEnergy);
 
-    if (!options.plotPrefix.empty() &&
-        !analyze::writePlots(report, wet, options.plotPrefix, error))
+    if (!options.plotPrefix.empty() && !analyze::writePlots(report, wet, options.plotPrefix, error))
         return fail(error);
     const std::string text =
         options.json ? analyze::reportJson(report) : analyze::reportText(report);

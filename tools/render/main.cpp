@@ -16,22 +16,12 @@ int run(const fenmoor::render::Options& options)
 {
     using namespace fenmoor::render;
     switch (options.action) {
-    case Action::Help:
-        std::fputs(usageText(), stdout);
-        return exitSuccess;
-    case Action::Version:
-        std::printf("fenmoor-render %s\n", FENMOOR_VERSION);
-        return exitSuccess;
-    case Action::ListPresets:
-        std::fputs(presetListText().c_str(), stdout);
-        return exitSuccess;
-    case Action::Report:
-        return runReport(options);
-    case Action::Impulse:
-        removeTemporaryOnSignal();
-        return runImpulse(options);
-    case Action::Render:
-        break;
+    case Action::Help: std::fputs(usageText(), stdout); return exitSuccess;
+    case Action::Version: std::printf("fenmoor-render %s\n", FENMOOR_VERSION); return exitSuccess;
+    case Action::ListPresets: std::fputs(presetListText().c_str(), stdout); return exitSuccess;
+    case Action::Report: return runReport(options);
+    case Action::Impulse: removeTemporaryOnSignal(); return runImpulse(options);
+    case Action::Render: break;
     }
     removeTemporaryOnSignal();
     return options.outputFolder.empty() ? runRender(options) : runBatch(options);

@@ -115,8 +115,8 @@ private:
     std::optional<std::string> inline_;
 };
 
-double parseBoundedReal(const std::string& option, const std::string& text, double min,
-                        double max, const char* unit)
+double parseBoundedReal(const std::string& option, const std::string& text, double min, double max,
+                        const char* unit)
 {
     double value = 0.0;
     if (!parseReal(text, value) || value < min || value > max) {
@@ -250,8 +250,7 @@ void takeFiles(std::vector<std::string> positional, Options& options)
                  " takes no file (the report renders its own impulse)");
         return;
     case Action::Help:
-    case Action::Version:
-        return;
+    case Action::Version: return;
     }
 }
 

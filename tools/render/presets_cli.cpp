@@ -1,11 +1,11 @@
 #include "presets_cli.h"
 
+#include <strings.h>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <strings.h>
 
 #include "controls.h"
 #include "controls_cli.h"
@@ -24,10 +24,7 @@ bool namesFile(const std::string& text)
             strcasecmp(text.c_str() + text.size() - suffix.size(), suffix.c_str()) == 0);
 }
 
-const NamedControl* controlNamed(const std::string& key)
-{
-    return findNamedControl("--" + key);
-}
+const NamedControl* controlNamed(const std::string& key) { return findNamedControl("--" + key); }
 
 void applyPresetFile(const std::string& path, Options& options)
 {
@@ -97,8 +94,8 @@ std::string presetListText()
         const float* v = preset.values;
         std::snprintf(line, sizeof line, "%-16s %7d %7d %7d %7d %7.3g %7.3g\n", preset.name,
                       vstStep(kDamping, v[kDamping]), vstStep(kUnSolid, v[kUnSolid]),
-                      vstStep(kUnReflc, v[kUnReflc]), vstStep(kPredelay, v[kPredelay]),
-                      v[kDryWet], v[kDistance]);
+                      vstStep(kUnReflc, v[kUnReflc]), vstStep(kPredelay, v[kPredelay]), v[kDryWet],
+                      v[kDistance]);
         text += line;
     }
     return text;

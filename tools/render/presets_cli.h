@@ -14,7 +14,8 @@
 namespace fenmoor::render {
 
 // --preset NAME|FILE: the factory preset NAME (case ignored, '-' or '_' for a space), or FILE
-// when the text names a .json file or holds a '/'. Replaces every control given before it. Throws UsageError.
+// when the text names a .json file or holds a '/'. Replaces every control given before it. Throws
+// UsageError.
 void applyPreset(const std::string& nameOrFile, Options& options);
 
 // The text of --list-presets: one line per factory preset with its controls in their units.

@@ -121,8 +121,8 @@ bool renderPass(const PassSetup& setup, FrameSource& source, const FrameSink& si
     const uint32_t blockFrames = setup.blockFrames;
     std::vector<float> interleavedIn(size_t{blockFrames} * fileChannels);
     ChannelBuffers buffers(engineChannels, fileChannels, blockFrames);
-    Tail tail(setup.tailSeconds, sampleRate,
-              tailGuardFrames(vst, setup.plan.controls, sampleRate), setup.quietLevel);
+    Tail tail(setup.tailSeconds, sampleRate, tailGuardFrames(vst, setup.plan.controls, sampleRate),
+              setup.quietLevel);
     count = PassCount{};
     bool inputDone = false;
 

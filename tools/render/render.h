@@ -46,7 +46,7 @@ using FrameSink = std::function<bool(const float* interleaved, uint32_t frames, 
 
 struct PassSetup {
     RenderPlan plan;
-    std::string plugin;                 // empty: the linked engine
+    std::string plugin;  // empty: the linked engine
     uint32_t blockFrames = 512;
     std::optional<double> tailSeconds;  // unset: the automatic tail
     float quietLevel = 0.0f;            // level the automatic tail waits to stay below

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -39,9 +39,8 @@ public:
     int sampleRate() const override { return info_.samplerate; }
     uint64_t frames() const override
     {
-        return info_.frames > 0 && info_.frames < SF_COUNT_MAX
-                   ? static_cast<uint64_t>(info_.frames)
-                   : 0;
+        return info_.frames > 0 && info_.frames < SF_COUNT_MAX ? static_cast<uint64_t>(info_.frames)
+                                                               : 0;
     }
 
     int64_t read(float* interleaved, uint32_t maxFrames, std::string& error) override
@@ -108,13 +107,15 @@ bool loudnessGain(const PassSetup& setup, const std::string& input, double targe
         return ebur128_add_frames_float(meter.get(), samples, frames) == EBUR128_SUCCESS;
     };
     PassCount count;
-    if (!renderPass(setup, source, measure, count, error,
-                    [&](const PassCount& c) { if (onProgress) onProgress(c.frames); }))
+    if (!renderPass(setup, source, measure, count, error, [&](const PassCount& c) {
+            if (onProgress) onProgress(c.frames);
+        }))
         return false;
     double loudness = 0.0;
     if (ebur128_loudness_global(meter.get(), &loudness) != EBUR128_SUCCESS ||
         !std::isfinite(loudness)) {
-        error = "'" + input + "' renders to silence or to less than 0.4 s of sound; its loudness "
+        error = "'" + input +
+                "' renders to silence or to less than 0.4 s of sound; its loudness "
                 "cannot be measured";
         return false;
     }
@@ -163,8 +164,8 @@ FileOutcome renderFile(const Options& options, const RenderPlan& plan, const std
         return outcome;
     }
     OutputFormat format;
-    if (!chooseOutputFormat(output, options.format, source.channels(), source.sampleRate(),
-                            format, error))
+    if (!chooseOutputFormat(output, options.format, source.channels(), source.sampleRate(), format,
+                            error))
         return outcome;
 
     const PassSetup setup = passSetup(options, plan);

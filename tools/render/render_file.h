@@ -14,7 +14,7 @@ namespace fenmoor::render {
 
 struct FileOutcome {
     bool ok = false;
-    std::string error;        // one line, when not ok
+    std::string error;  // one line, when not ok
     int sampleRate = 0;
     uint64_t frames = 0;      // frames written
     uint64_t tailFrames = 0;  // of those, after the end of the input

@@ -10,7 +10,10 @@ want_all=0
 [ "${1:-}" = "--all" ] && want_all=1
 
 native=(build-essential cmake ninja-build pkg-config libsndfile1-dev libgtest-dev libgmock-dev
-        libbenchmark-dev valgrind)
+        libbenchmark-dev valgrind
+        # fenmoor-render and fenmoor-analyze: loudness, presets as JSON, FFT, plots; sox
+        # checks the analyser's peak and DC
+        libebur128-dev nlohmann-json3-dev libfftw3-dev libcairo2-dev sox)
 extra=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 ardour qtractor
        dpf-plugins-vst dragonfly-reverb-vst)
 # The release files and the manual (scripts/release.sh) and their install tests.

@@ -37,6 +37,38 @@ std::string rangeText(const NamedControl& control)
     return text;
 }
 
+namespace {
+
+// A stored VST value in the Audio Unit's own units: the step for the three stepped controls,
+// the untruncated predelay quantity (which also sets the diffusers), the plain value else.
+float auValueOfStored(int index, float stored)
+{
+    if (index == kPredelay) return usableVstValue(index, stored) * vstStepScale(index);
+    if (controlSpecs[index].steps > 0) return static_cast<float>(vstStep(index, stored));
+    return stored;
+}
+
+void resolveEach(const Options& options, PluginForm form, float out[controlCount])
+{
+    for (int i = 0; i < controlCount; ++i) {
+        const ControlSpec& control = controlSpecs[i];
+        const std::optional<double>& named = options.named[i];
+        if (form == PluginForm::Au) {
+            out[i] = named                  ? static_cast<float>(*named)
+                     : options.presetValues ? auValueOfStored(i, (*options.presetValues)[i])
+                                            : control.auDefault;
+        } else if (!named) {
+            out[i] = options.presetValues ? (*options.presetValues)[i] : control.vstDefault;
+        } else if (namedControls[i].whole) {
+            out[i] = vstValueForStep(i, static_cast<int32_t>(*named));
+        } else {
+            out[i] = static_cast<float>(*named);
+        }
+    }
+}
+
+}  // namespace
+
 void resolveControls(const Options& options, PluginForm form, float out[controlCount])
 {
     if (options.valuesForm) {
@@ -45,21 +77,10 @@ void resolveControls(const Options& options, PluginForm form, float out[controlC
                                  ? "--au-values are Audio Unit values; the plug-in form is vst"
                                  : "--vst-values are VST values; the plug-in form is au");
         for (int i = 0; i < controlCount; ++i) out[i] = options.values[i];
-        return;
+    } else {
+        resolveEach(options, form, out);
     }
-    for (int i = 0; i < controlCount; ++i) {
-        const ControlSpec& control = controlSpecs[i];
-        const std::optional<double>& named = options.named[i];
-        if (form == PluginForm::Au) {
-            out[i] = named ? static_cast<float>(*named) : control.auDefault;
-        } else if (!named) {
-            out[i] = control.vstDefault;
-        } else if (namedControls[i].whole) {
-            out[i] = vstValueForStep(i, static_cast<int>(*named));
-        } else {
-            out[i] = static_cast<float>(*named);
-        }
-    }
+    if (options.wetOnly) out[kDryWet] = 1.0f;
 }
 
 }  // namespace fenmoor::render

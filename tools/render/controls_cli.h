@@ -30,7 +30,8 @@ const NamedControl* findNamedControl(const std::string& arg);
 std::string rangeText(const NamedControl& control);
 
 // The six values, in the form's own domain, that the options select: --vst-values or
-// --au-values as given, else each named control converted, else the form's default.
+// --au-values as given, else each named control converted, else the preset's value, else the
+// form's default; --wet-only then sets Dry/Wet to 1.
 // Throws UsageError when the values given belong to the other form.
 void resolveControls(const Options& options, PluginForm form, float out[controlCount]);
 

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "controls.h"
 #include "controls_cli.h"
+#include "output_file.h"
+#include "presets_cli.h"
 
 namespace fenmoor::render {
 namespace {
@@ -78,6 +81,203 @@ double parseNamed(const NamedControl& control, const std::string& text)
     return value;
 }
 
+// One option and where its value comes from: inline (--name=value) or the next argument.
+class OptionReader {
+public:
+    OptionReader(int argc, const char* const* argv, int& i) : argc_(argc), argv_(argv), i_(i)
+    {
+        name = argv[i];
+        const size_t equals = name.find('=');
+        if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            inline_ = name.substr(equals + 1);
+            name.resize(equals);
+        }
+    }
+
+    void flag() const
+    {
+        if (inline_) fail(name + " takes no value");
+    }
+
+    std::string value()
+    {
+        if (inline_) return *inline_;
+        if (i_ + 1 >= argc_) fail(name + " needs a value");
+        return argv_[++i_];
+    }
+
+    std::string name;
+
+private:
+    int argc_;
+    const char* const* argv_;
+    int& i_;
+    std::optional<std::string> inline_;
+};
+
+double parseBoundedReal(const std::string& option, const std::string& text, double min, double max,
+                        const char* unit)
+{
+    double value = 0.0;
+    if (!parseReal(text, value) || value < min || value > max) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g..%g", min, max);
+        fail(option + " takes " + unit + " " + range + ", got '" + text + "'");
+    }
+    return value;
+}
+
+// Options that take no value. False when `option` is none of them.
+bool parseFlag(const OptionReader& option, Options& options)
+{
+    const std::string& arg = option.name;
+    bool* target = nullptr;
+    if (arg == "-q" || arg == "--quiet") target = &options.quiet;
+    if (arg == "-f" || arg == "--force") target = &options.force;
+    if (arg == "--wet-only") target = &options.wetOnly;
+    if (arg == "--json") target = &options.json;
+    std::optional<Action> action;
+    if (arg == "-h" || arg == "--help") action = Action::Help;
+    if (arg == "--version") action = Action::Version;
+    if (arg == "--list-presets") action = Action::ListPresets;
+    if (arg == "--impulse") action = Action::Impulse;
+    if (arg == "--report") action = Action::Report;
+    if (!target && !action) return false;
+    option.flag();
+    if (target) *target = true;
+    // Help and version win over whatever else the line asks for.
+    if (action && options.action != Action::Help && options.action != Action::Version)
+        options.action = *action;
+    return true;
+}
+
+// The controls: by name, all six at once, or a preset. False when `option` is none of them.
+bool parseControlOption(OptionReader& option, Options& options)
+{
+    const std::string& arg = option.name;
+    if (arg == "--vst-values" || arg == "--au-values") {
+        if (options.valuesForm) fail("give --vst-values or --au-values once");
+        parseSix(arg, option.value(), options.values);
+        options.valuesForm = arg == "--vst-values" ? PluginForm::Vst : PluginForm::Au;
+    } else if (arg == "--preset") {
+        applyPreset(option.value(), options);
+    } else if (const NamedControl* control = findNamedControl(arg)) {
+        options.named[control->index] = parseNamed(*control, option.value());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// How the render runs and what it writes. False when `option` is none of them.
+bool parseRenderOption(OptionReader& option, Options& options)
+{
+    const std::string& arg = option.name;
+    if (arg == "--as") {
+        options.form = parseForm(option.value());
+    } else if (arg == "--plugin") {
+        options.plugin = option.value();
+        if (options.plugin.empty()) fail("--plugin needs the path of a plug-in binary");
+    } else if (arg == "-o" || arg == "--output-folder") {
+        options.outputFolder = option.value();
+        if (options.outputFolder.empty()) fail(arg + " needs the path of a folder");
+    } else if (arg == "-j" || arg == "--jobs") {
+        const std::string text = option.value();
+        long long jobs = 0;
+        if (!parseWhole(text, jobs) || jobs < 1 || jobs > maxOpenOutputs)
+            fail(arg + " takes a job count 1.." + std::to_string(maxOpenOutputs) + ", got '" +
+                 text + "'");
+        options.jobs = static_cast<unsigned>(jobs);
+    } else if (arg == "--tail") {
+        const std::string text = option.value();
+        double seconds = 0.0;
+        if (text == "auto") {
+            options.tailSeconds.reset();
+        } else if (parseReal(text, seconds) && seconds >= 0.0 && seconds <= maxTailSeconds) {
+            options.tailSeconds = seconds;
+        } else {
+            fail("--tail takes seconds 0..3600 or 'auto', got '" + text + "'");
+        }
+    } else if (arg == "--block") {
+        const std::string text = option.value();
+        long long frames = 0;
+        if (!parseWhole(text, frames) || frames < 1 || frames > maxBlockFrames)
+            fail("--block takes a frame count 1..65536, got '" + text + "'");
+        options.blockFrames = static_cast<uint32_t>(frames);
+    } else if (arg == "--format") {
+        options.format = option.value();
+    } else if (arg == "--lufs") {
+        options.loudnessTarget = parseBoundedReal(arg, option.value(), minLoudnessTarget,
+                                                  maxLoudnessTarget, "a loudness in LUFS");
+    } else if (arg == "--rate") {
+        options.sampleRate =
+            parseBoundedReal(arg, option.value(), minSampleRate, maxSampleRate, "hertz");
+    } else if (arg == "--plot") {
+        options.plotPrefix = option.value();
+        if (options.plotPrefix.empty()) fail("--plot needs a file name prefix");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The file names left after the options, checked against what the action takes.
+void takeFiles(std::vector<std::string> positional, Options& options)
+{
+    switch (options.action) {
+    case Action::Render:
+        if (!options.outputFolder.empty()) {
+            if (positional.empty()) fail("-o needs at least one input file (see --help)");
+            options.inputs = std::move(positional);
+            return;
+        }
+        if (positional.size() != 2)
+            fail(positional.size() < 2
+                     ? "needs an input and an output file (see --help)"
+                     : "takes one input and one output file, got more (-o FOLDER renders many)");
+        options.inputs = {positional[0]};
+        options.output = positional[1];
+        return;
+    case Action::Impulse:
+        if (positional.size() != 1 || !options.outputFolder.empty())
+            fail("--impulse takes one output file and no input");
+        options.output = positional[0];
+        return;
+    case Action::Report:
+    case Action::ListPresets:
+        if (!positional.empty() || !options.outputFolder.empty())
+            fail(std::string(options.action == Action::Report ? "--report" : "--list-presets") +
+                 " takes no file (the report renders its own impulse)");
+        return;
+    case Action::Help:
+    case Action::Version: return;
+    }
+}
+
+// Combinations no single option can see.
+void checkCombination(const Options& options)
+{
+    if (options.valuesForm) {
+        for (const auto& named : options.named)
+            if (named)
+                fail(std::string(options.valuesForm == PluginForm::Vst ? "--vst-values"
+                                                                       : "--au-values") +
+                     " sets all six controls; leave out the single control options");
+        if (options.presetValues) fail("--preset and --vst-values / --au-values both set all six");
+        if (options.form && *options.form != *options.valuesForm)
+            fail(options.valuesForm == PluginForm::Vst ? "--vst-values needs --as vst"
+                                                       : "--au-values needs --as au");
+    }
+    if (options.wetOnly && options.named[kDryWet]) fail("--wet-only and --mix contradict");
+    if ((options.json || !options.plotPrefix.empty()) && options.action != Action::Report)
+        fail("--json and --plot belong to --report");
+    const bool ofImpulse = options.action == Action::Impulse || options.action == Action::Report;
+    if (options.sampleRate && !ofImpulse)
+        fail("--rate belongs to --impulse and --report (a render keeps its input's rate)");
+    if (options.loudnessTarget && options.action != Action::Render)
+        fail("--lufs belongs to renders of files");
+}
+
 }  // namespace
 
 Options parseOptions(int argc, const char* const* argv)
@@ -87,7 +287,7 @@ Options parseOptions(int argc, const char* const* argv)
     bool optionsEnded = false;
 
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             positional.push_back(arg);
             continue;
@@ -96,120 +296,16 @@ Options parseOptions(int argc, const char* const* argv)
             optionsEnded = true;
             continue;
         }
-        std::string value;
-        bool hasInlineValue = false;
-        const size_t equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-            arg.resize(equals);
-            hasInlineValue = true;
-        }
-        auto flag = [&]() {
-            if (hasInlineValue) fail(arg + " takes no value");
-        };
-        auto next = [&]() -> std::string {
-            if (hasInlineValue) return value;
-            if (i + 1 >= argc) fail(arg + " needs a value");
-            return argv[++i];
-        };
-
-        if (arg == "-h" || arg == "--help") {
-            flag();
-            options.action = Action::Help;
-        } else if (arg == "--version") {
-            flag();
-            options.action = Action::Version;
-        } else if (arg == "-q" || arg == "--quiet") {
-            flag();
-            options.quiet = true;
-        } else if (arg == "-f" || arg == "--force") {
-            flag();
-            options.force = true;
-        } else if (arg == "--as") {
-            options.form = parseForm(next());
-        } else if (arg == "--plugin") {
-            options.plugin = next();
-            if (options.plugin.empty()) fail("--plugin needs the path of a plug-in binary");
-        } else if (arg == "--vst-values" || arg == "--au-values") {
-            if (options.valuesForm) fail("give --vst-values or --au-values once");
-            parseSix(arg, next(), options.values);
-            options.valuesForm = arg == "--vst-values" ? PluginForm::Vst : PluginForm::Au;
-        } else if (arg == "--tail") {
-            const std::string text = next();
-            double seconds = 0.0;
-            if (text == "auto") {
-                options.tailSeconds.reset();
-            } else if (parseReal(text, seconds) && seconds >= 0.0 && seconds <= maxTailSeconds) {
-                options.tailSeconds = seconds;
-            } else {
-                fail("--tail takes seconds 0..3600 or 'auto', got '" + text + "'");
-            }
-        } else if (arg == "--block") {
-            const std::string text = next();
-            long long frames = 0;
-            if (!parseWhole(text, frames) || frames < 1 || frames > maxBlockFrames)
-                fail("--block takes a frame count 1..65536, got '" + text + "'");
-            options.blockFrames = static_cast<uint32_t>(frames);
-        } else if (arg == "--format") {
-            options.format = next();
-        } else if (const NamedControl* control = findNamedControl(arg)) {
-            options.named[control->index] = parseNamed(*control, next());
-        } else {
-            fail("unknown option '" + arg + "' (see --help)");
-        }
+        OptionReader option(argc, argv, i);
+        if (!parseFlag(option, options) && !parseControlOption(option, options) &&
+            !parseRenderOption(option, options))
+            fail("unknown option '" + option.name + "' (see --help)");
     }
 
-    if (options.action != Action::Render) return options;
-    if (positional.size() != 2)
-        fail(positional.size() < 2 ? "needs an input and an output file (see --help)"
-                                   : "takes one input and one output file, got more");
-    options.input = positional[0];
-    options.output = positional[1];
-
-    if (options.valuesForm) {
-        for (const auto& named : options.named)
-            if (named)
-                fail(std::string(options.valuesForm == PluginForm::Vst ? "--vst-values"
-                                                                       : "--au-values") +
-                     " sets all six controls; leave out the single control options");
-        if (options.form && *options.form != *options.valuesForm)
-            fail(options.valuesForm == PluginForm::Vst ? "--vst-values needs --as vst"
-                                                       : "--au-values needs --as au");
-    }
+    if (options.action == Action::Help || options.action == Action::Version) return options;
+    takeFiles(std::move(positional), options);
+    checkCombination(options);
     return options;
-}
-
-const char* usageText()
-{
-    return "usage: fenmoor-render [options] INPUT OUTPUT\n"
-           "Renders an audio file through the Fenmoor reverb, bit-identical to the plug-ins.\n"
-           "The output format follows OUTPUT's extension (wav, aiff, flac, ogg, caf, au, w64,\n"
-           "rf64, ...); the sample rate is INPUT's. The reverb's tail is appended.\n"
-           "\n"
-           "  --as vst|au          plug-in form to reproduce (default vst: stereo engine, a\n"
-           "                       mono file in and out as mono; au: one kernel per channel)\n"
-           "  --damping 0..9       decay step            (defaults: vst 6, au 6)\n"
-           "  --unsolid 0..4       UnSolid step          (vst 3, au 3)\n"
-           "  --unreflc 0..4       UnReflc step          (vst 3, au 3)\n"
-           "  --predelay 0..998    predelay prime index  (vst 538, au 3)\n"
-           "  --mix 0..1           wet fraction          (0.5)\n"
-           "  --distance 0..1      distance              (0)\n"
-           "  --vst-values v0,..,v5  the six normalised values a VST host stores (32-bit\n"
-           "                       floats, decimal or hex), instead of the options above\n"
-           "  --au-values v0,..,v5   the six Audio Unit values in their own units\n"
-           "  --plugin PATH        render through a plug-in binary instead of the linked\n"
-           "                       engine (its form is found from its entry point)\n"
-           "  --tail SECONDS|auto  silence appended for the tail (default auto: until the\n"
-           "                       output stays below -100 dBFS for 100 ms, at most 30 s)\n"
-           "  --block N            processing block in frames, 1..65536 (default 512)\n"
-           "  --format F           sample format: pcm8, pcm16, pcm24, pcm32, float, double,\n"
-           "                       ulaw, alaw (default float; flac pcm24; ogg vorbis)\n"
-           "  -f, --force          replace an existing output file\n"
-           "  -q, --quiet          print nothing but errors\n"
-           "  -h, --help           this text\n"
-           "      --version        the version\n"
-           "\n"
-           "Exit status: 0 success, 1 usage error, 2 file or processing error.\n";
 }
 
 }  // namespace fenmoor::render

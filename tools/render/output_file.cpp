@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,21 +13,36 @@
 namespace fenmoor::render {
 namespace {
 
-// The temporary file's path, for the signal handler (async-signal-safe: a fixed buffer).
-char pendingTemp[4096];
-volatile sig_atomic_t pendingSet = 0;
+// The temporary files' paths, for the signal handler (async-signal-safe: fixed buffers, one
+// slot per file being written; a slot is claimed with an atomic exchange).
+struct PendingTemp {
+    std::atomic<int> state{0};  // 0 free, 1 claimed, 2 claimed and holding a path
+    char path[4096];
+};
+PendingTemp pendingTemps[maxOpenOutputs];
 
-void setPending(const std::string& path)
+int claimPending(const std::string& path)
 {
-    if (path.size() >= sizeof pendingTemp) return;
-    pendingSet = 0;
-    std::memcpy(pendingTemp, path.c_str(), path.size() + 1);
-    pendingSet = 1;
+    if (path.size() >= sizeof pendingTemps[0].path) return -1;
+    for (int slot = 0; slot < maxOpenOutputs; ++slot) {
+        int expected = 0;
+        if (!pendingTemps[slot].state.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(pendingTemps[slot].path, path.c_str(), path.size() + 1);
+        pendingTemps[slot].state.store(2);
+        return slot;
+    }
+    return -1;
+}
+
+void releasePending(int slot)
+{
+    if (slot >= 0) pendingTemps[slot].state.store(0);
 }
 
 void onSignal(int signal)
 {
-    if (pendingSet) unlink(pendingTemp);
+    for (PendingTemp& pending : pendingTemps)
+        if (pending.state.load() == 2) unlink(pending.path);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -63,7 +79,7 @@ bool OutputFile::open(const std::string& path, int format, int channels, int sam
         return false;
     }
     tempPath_ = pattern;
-    setPending(tempPath_);
+    pendingSlot_ = claimPending(tempPath_);
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd_, 0666 & ~mask);
@@ -79,6 +95,8 @@ bool OutputFile::open(const std::string& path, int format, int channels, int sam
         return false;
     }
     if (clip) sf_command(sound_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    // The peak chunk carries the time of writing: without it the same render is the same bytes.
+    sf_command(sound_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     return true;
 }
 
@@ -130,7 +148,8 @@ bool OutputFile::commit(bool replace, std::string& error)
         discard();
         return false;
     }
-    pendingSet = 0;
+    releasePending(pendingSlot_);
+    pendingSlot_ = -1;
     tempPath_.clear();
     return true;
 }
@@ -142,7 +161,8 @@ void OutputFile::discard()
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     if (!tempPath_.empty()) {
-        pendingSet = 0;
+        releasePending(pendingSlot_);
+        pendingSlot_ = -1;
         unlink(tempPath_.c_str());
         tempPath_.clear();
     }

@@ -1,7 +1,8 @@
 // The output sound file, written safely: into a temporary file in the output's folder, which
 // becomes the output by a rename only when everything is written and synced. On any failure,
-// on destruction before commit and on SIGINT, SIGTERM or SIGHUP the temporary file is
-// removed, so a failed render leaves no file behind and never a half-written output.
+// on destruction before commit and on SIGINT, SIGTERM or SIGHUP the temporary file (of every
+// file being written at once) is removed, so a failed render leaves no file behind and never
+// a half-written output.
 #pragma once
 
 #include <sndfile.h>
@@ -9,6 +10,9 @@
 #include <string>
 
 namespace fenmoor::render {
+
+// Output files open at once that a signal still cleans up; bounds the parallel jobs.
+constexpr int maxOpenOutputs = 256;
 
 class OutputFile {
 public:
@@ -37,6 +41,7 @@ private:
     std::string tempPath_;
     SNDFILE* sound_ = nullptr;
     int fd_ = -1;
+    int pendingSlot_ = -1;  // this file's entry for the signal handler
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file before the process ends, and

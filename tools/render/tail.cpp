@@ -9,8 +9,9 @@
 
 namespace fenmoor::render {
 
-Tail::Tail(std::optional<double> seconds, double sampleRate, uint64_t guardFrames)
+Tail::Tail(std::optional<double> seconds, double sampleRate, uint64_t guardFrames, float level)
     : automatic_(!seconds),
+      level_(level > 0.0f ? level : quietLevel),
       limitFrames_(static_cast<uint64_t>(
           std::llround((seconds ? *seconds : longestAutoTailSeconds) * sampleRate))),
       guardFrames_(guardFrames),
@@ -32,7 +33,7 @@ uint32_t Tail::accept(const float* samples, uint32_t frames, int channels)
         for (uint32_t f = 0; f < frames; ++f) {
             bool quiet = true;
             for (int c = 0; c < channels; ++c)
-                if (!(std::fabs(samples[f * channels + c]) < quietLevel)) quiet = false;
+                if (!(std::fabs(samples[f * channels + c]) < level_)) quiet = false;
             quietRun_ = quiet && rendered_ + f >= guardFrames_ ? quietRun_ + 1 : 0;
             if (quietRun_ >= quietFrames_) {
                 kept = f + 1;
@@ -46,18 +47,32 @@ uint32_t Tail::accept(const float* samples, uint32_t frames, int channels)
     return kept;
 }
 
+namespace {
+
+BlockSettings settingsOf(bool vstForm, const float controls[controlCount], double sampleRate)
+{
+    return vstForm ? vstBlockSettings(controls, static_cast<float>(sampleRate),
+                                      nativeCycleStepPrecision, VstEntryPrecision::Single)
+                   : auBlockSettings(controls, sampleRate);
+}
+
+}  // namespace
+
+uint64_t framesPerCycle(bool vstForm, const float controls[controlCount], double sampleRate)
+{
+    return static_cast<uint64_t>(
+        fenmoor::framesPerCycle(settingsOf(vstForm, controls, sampleRate).cycleStep));
+}
+
 uint64_t tailGuardFrames(bool vstForm, const float controls[controlCount], double sampleRate)
 {
-    const BlockSettings settings =
-        vstForm ? vstBlockSettings(controls, static_cast<float>(sampleRate),
-                                   nativeCycleStepPrecision, VstEntryPrecision::Single)
-                : auBlockSettings(controls, sampleRate);
+    const BlockSettings settings = settingsOf(vstForm, controls, sampleRate);
     const int64_t cycles = int64_t{settings.predelayLength} + settings.diffuserLength1 +
                            settings.diffuserLength2 + settings.diffuserLength3 +
                            longestMatrixPathCycles();
     // A cycle runs on the frame whose accumulated step passes the threshold, at most one per
     // frame: one frame per cycle up to 48000 Hz, more above.
-    const int32_t frames = framesPerCycle(settings.cycleStep);
+    const int32_t frames = fenmoor::framesPerCycle(settings.cycleStep);
     return static_cast<uint64_t>(cycles) * static_cast<uint64_t>(frames);
 }
 

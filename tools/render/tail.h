@@ -15,14 +15,16 @@
 namespace fenmoor::render {
 
 constexpr float quietLevel = 1.0e-5f;   // -100 dBFS
+constexpr float impulseFloor = 1.0e-6f;  // -120 dBFS: where an impulse response is cut
 constexpr double quietSeconds = 0.1;
 constexpr double longestAutoTailSeconds = 30.0;
 
 class Tail {
 public:
     // `seconds`: a fixed tail, unset for the automatic one. `guardFrames`: frames after the end
-    // of the input before the quiet run counts.
-    Tail(std::optional<double> seconds, double sampleRate, uint64_t guardFrames);
+    // of the input before the quiet run counts. `level`: what counts as quiet (0: quietLevel).
+    Tail(std::optional<double> seconds, double sampleRate, uint64_t guardFrames,
+         float level = 0.0f);
 
     // Frames to render in the next tail block of at most `blockFrames`; 0 when the tail is done.
     uint32_t nextBlock(uint32_t blockFrames) const;
@@ -35,6 +37,7 @@ public:
 
 private:
     bool automatic_;
+    float level_;
     uint64_t limitFrames_;  // fixed length, or the 30 s bound
     uint64_t guardFrames_;
     uint64_t quietFrames_;
@@ -42,6 +45,11 @@ private:
     uint64_t quietRun_ = 0;
     bool done_ = false;
 };
+
+// Frames from one engine cycle to the next for the form's cycle step at the chosen controls
+// and rate, which is also the number of frames up to and including the first cycle frame
+// after a reset (the clock starts at 0).
+uint64_t framesPerCycle(bool vstForm, const float controls[controlCount], double sampleRate);
 
 // The guard of the automatic tail for the chosen controls (in the form's own domain).
 uint64_t tailGuardFrames(bool vstForm, const float controls[controlCount], double sampleRate);

@@ -1,0 +1,53 @@
+// The measured report of an impulse response: first arrival, decay times broadband and per
+// octave band, the wet-to-dry energy ratio, peak and DC, and the tail's length.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decay.h"
+
+namespace fenmoor::analyze {
+
+struct Response {
+    double sampleRate = 48000.0;
+    int channels = 1;
+    std::vector<float> samples;  // interleaved
+    size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+struct BandFigures {
+    double centre = 0.0;             // hertz; 0 for broadband
+    std::optional<double> edt, t30;  // seconds
+    DecayCurve curve;
+};
+
+struct Report {
+    double sampleRate = 0.0;
+    std::optional<double> onsetMs;  // first sample within 20 dB of the decay's peak
+    BandFigures broadband;
+    std::vector<BandFigures> bands;         // octave bands that fit below Nyquist
+    std::optional<double> wetToDryDb;       // given by the caller, who knows the mix
+    double peak = 0.0, dc = 0.0;            // of the response, all channels
+    std::optional<double> tailTo60Seconds;  // last sample within 60 dB of the peak
+    double tailToFloorSeconds = 0.0;        // where the decay meets the floor (or ends)
+    std::optional<double> floorDb;          // the floor below the decay's envelope peak
+};
+
+// Level below the peak at which the first arrival is taken.
+constexpr double onsetBelowPeakDb = 20.0;
+
+// Measures `response`; the decay, onset and bands from `decay` (its reverberant part, or the
+// response itself), peak, DC and the -60 dB tail from `response`.
+Report measure(const Response& response, const Response& decay);
+
+// The report as aligned plain text, and as JSON (missing figures are null).
+std::string reportText(const Report& report);
+std::string reportJson(const Report& report);
+
+// Per frame, the energy summed over channels, and the channels' mean, in double.
+std::vector<double> energyOf(const Response& response);
+std::vector<double> monoOf(const Response& response);
+
+}  // namespace fenmoor::analyze

@@ -1,6 +1,7 @@
 // The LV2 plug-in: a thin adapter on the stereo effect. The host's control ports are read once
-// at the start of each run; a port's value is applied when it differs from the one applied last,
-// so a restored state holds until the host moves a control.
+// at the start of each run and decide the sound. A port replaces a stored value only when the
+// two sound different, so the exact values of a restored state (for example a VST host's
+// 0.65 for Damping step 6) stay as long as the ports agree with them.
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -21,20 +22,10 @@ struct Plugin {
     const float* audioIn[2] = {};
     float* audioOut[2] = {};
     const float* controls[controlCount] = {};
-    // The port value applied last, as bits (so that a NaN compares as itself).
-    uint32_t appliedBits[controlCount] = {};
-    bool applied[controlCount] = {};
     bool activatedBefore = false;
     LV2_URID valuesKey = 0;
     LV2_URID chunkType = 0;
 };
-
-uint32_t bitsOf(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 const LV2_URID_Map* findMap(const LV2_Feature* const* features)
 {
@@ -85,12 +76,8 @@ void readControls(Plugin& plugin)
 {
     for (int i = 0; i < controlCount; ++i) {
         if (!plugin.controls[i]) continue;
-        const float port = *plugin.controls[i];
-        const uint32_t bits = bitsOf(port);
-        if (plugin.applied[i] && bits == plugin.appliedBits[i]) continue;
-        plugin.effect.setValue(i, storedFromPort(i, port));
-        plugin.appliedBits[i] = bits;
-        plugin.applied[i] = true;
+        const float wanted = storedFromPort(i, *plugin.controls[i]);
+        if (!soundsAlike(i, plugin.effect.value(i), wanted)) plugin.effect.setValue(i, wanted);
     }
 }
 
@@ -131,11 +118,6 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     if (!data) return LV2_STATE_ERR_NO_PROPERTY;
     if (type != plugin->chunkType || size != StereoEffect::stateBytes) return LV2_STATE_ERR_BAD_TYPE;
     plugin->effect.loadState(data, size);
-    // The ports' present values count as applied: only a later move of a control overrides.
-    for (int i = 0; i < controlCount; ++i) {
-        plugin->applied[i] = plugin->controls[i] != nullptr;
-        if (plugin->controls[i]) plugin->appliedBits[i] = bitsOf(*plugin->controls[i]);
-    }
     return LV2_STATE_SUCCESS;
 }
 

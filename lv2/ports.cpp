@@ -1,6 +1,7 @@
 #include "ports.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace fenmoor::lv2 {
 
@@ -22,6 +23,12 @@ float storedFromPort(int control, float port)
     if (!isStepPort(control)) return value;
     // A host may hand an integer port a fraction: the nearest step counts.
     return vstValueForStep(control, static_cast<int32_t>(std::floor(value + 0.5f)));
+}
+
+bool soundsAlike(int control, float a, float b)
+{
+    if (isStepPort(control)) return vstStep(control, a) == vstStep(control, b);
+    return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 float portFromStored(int control, float stored)

@@ -53,6 +53,9 @@ constexpr float portMaximum(int control)
 
 // The stored value a port value sets (control is 0..controlCount-1).
 float storedFromPort(int control, float port);
+// Whether two stored values give the same sound: the same step for a step port, the same bits
+// otherwise.
+bool soundsAlike(int control, float a, float b);
 // The port value that shows a stored value: its step, or the value clamped into 0..1.
 float portFromStored(int control, float stored);
 

@@ -117,7 +117,8 @@ TEST(Lv2Plugin, MissingPortsGiveSilenceNeverACrash)
     EXPECT_EQ(controlless.outLeft, defaults.outLeft);
 }
 
-// Port value -> stored value, through the plug-in (its saved state shows the stored value).
+// Port value -> stored value, through the plug-in (its saved state shows the stored value),
+// from the defaults.
 struct MappingCase {
     int control;
     float port;
@@ -128,7 +129,8 @@ TEST(Lv2Plugin, PortValuesSetTheseStoredValues)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const MappingCase cases[] = {
-        {kDamping, 6.0f, vstValueForStep(kDamping, 6)},
+        {kDamping, 6.0f, 0.65f},  // the default's own step: the default stays
+        {kDamping, 5.0f, vstValueForStep(kDamping, 5)},
         {kDamping, 2.6f, vstValueForStep(kDamping, 3)},   // nearest step
         {kDamping, 2.4f, vstValueForStep(kDamping, 2)},
         {kDamping, 40.0f, vstValueForStep(kDamping, 9)},  // clamped into the range
@@ -160,20 +162,38 @@ TEST(Lv2Plugin, PortValuesSetTheseStoredValues)
     }
 }
 
-TEST(Lv2Plugin, TheStateCarriesTheExactStoredValuesAndHoldsUntilAPortMoves)
+std::vector<lv2host::StateProperty> stateOf(Rig& rig, const float stored[controlCount])
 {
-    // Values no port of a step control shows: the VST defaults and an odd Predlay.
-    const float stored[controlCount] = {0.65f, 0.75f, 0.15f, std::nextafter(0.54f, 0.0f), 0.35f,
-                                        0.7f};
-    Rig source;
     std::vector<lv2host::StateProperty> state(1);
-    state[0].key = source.instance->urids().map(lv2::stateValuesUri);
-    state[0].type = source.instance->urids().map(LV2_ATOM__Chunk);
+    state[0].key = rig.instance->urids().map(lv2::stateValuesUri);
+    state[0].type = rig.instance->urids().map(LV2_ATOM__Chunk);
     state[0].flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
     state[0].value.resize(StereoEffect::stateBytes);
-    std::memcpy(state[0].value.data(), stored, sizeof stored);  // little-endian machine
+    std::memcpy(state[0].value.data(), stored, StereoEffect::stateBytes);  // little-endian machine
+    return state;
+}
 
+std::vector<float> savedValues(Rig& rig)
+{
+    std::vector<lv2host::StateProperty> saved;
+    EXPECT_EQ(rig.instance->save(saved), LV2_STATE_SUCCESS);
+    std::vector<float> values(controlCount);
+    if (saved.size() == 1 && saved[0].value.size() == StereoEffect::stateBytes)
+        std::memcpy(values.data(), saved[0].value.data(), StereoEffect::stateBytes);
+    else
+        ADD_FAILURE() << "not one 24-byte property";
+    return values;
+}
+
+TEST(Lv2Plugin, TheStateRestoresTheExactStoredValuesWhileThePortsAgree)
+{
+    // Values no step port shows exactly (the VST defaults, UnReflc 0.15 of step 0) and a Predlay
+    // one bit below the default; the ports show them as a host restoring its session does.
+    const float stored[controlCount] = {0.65f, 0.75f, 0.15f, std::nextafter(0.54f, 0.0f), 0.35f,
+                                        0.7f};
     Rig rig;
+    for (int i = 0; i < controlCount; ++i) rig.controls[i] = portValueFor(i, stored[i]);
+    const auto state = stateOf(rig, stored);
     ASSERT_EQ(rig.instance->restore(state), LV2_STATE_SUCCESS);
     impulse(rig);
     // Sound: the restored values, bit for bit, as the effect itself gives them.
@@ -186,15 +206,27 @@ TEST(Lv2Plugin, TheStateCarriesTheExactStoredValuesAndHoldsUntilAPortMoves)
     EXPECT_EQ(saved[0].type, state[0].type);
     EXPECT_EQ(saved[0].flags, state[0].flags);
 
-    // A moved port overrides its control alone.
+    // A moved port replaces its control alone.
     rig.controls[kDryWet] = 0.9f;
+    rig.controls[kDamping] = 6.4f;  // still step 6: 0.65 stays
     rig.run(1);
-    saved.clear();
-    ASSERT_EQ(rig.instance->save(saved), LV2_STATE_SUCCESS);
-    float after[controlCount];
-    std::memcpy(after, saved[0].value.data(), sizeof after);
+    const std::vector<float> after = savedValues(rig);
     for (int i = 0; i < controlCount; ++i)
         EXPECT_EQ(bitsOf(after[i]), bitsOf(i == kDryWet ? 0.9f : stored[i])) << i;
+}
+
+TEST(Lv2Plugin, PortsThatDisagreeWithARestoredStateDecideTheSound)
+{
+    const float stored[controlCount] = {0.65f, 0.75f, 0.75f, 0.54f, 0.5f, 0.0f};
+    Rig rig;  // ports: the defaults but for these two
+    rig.controls[kDamping] = 4.0f;
+    rig.controls[kPredelay] = 0.3149f;
+    ASSERT_EQ(rig.instance->restore(stateOf(rig, stored)), LV2_STATE_SUCCESS);
+    rig.run(1);
+    const std::vector<float> after = savedValues(rig);
+    EXPECT_EQ(bitsOf(after[kDamping]), bitsOf(vstValueForStep(kDamping, 4)));
+    EXPECT_EQ(bitsOf(after[kPredelay]), bitsOf(0.3149f));
+    EXPECT_EQ(bitsOf(after[kUnSolid]), bitsOf(0.75f));
 }
 
 TEST(Lv2Plugin, RestoreRefusesWhatIsNotItsState)

@@ -2,16 +2,17 @@
 # Installs what the build and the tests need, with apt-get, only when missing.
 # Quiet and idempotent: a second run installs nothing and prints nothing.
 #   scripts/install-deps.sh          native build, renderer and the native tests
-#   scripts/install-deps.sh --all    also the Windows cross compilers, wine and the third-party hosts
+#   scripts/install-deps.sh --all    also the Windows cross compilers, wine, the third-party hosts
+#                                    and the LV2 tools
 set -euo pipefail
 
 want_all=0
 [ "${1:-}" = "--all" ] && want_all=1
 
 native=(build-essential cmake ninja-build pkg-config libsndfile1-dev libgtest-dev libgmock-dev
-        libbenchmark-dev valgrind)
+        libbenchmark-dev valgrind lv2-dev)
 extra=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 ardour qtractor
-       dpf-plugins-vst dragonfly-reverb-vst)
+       dpf-plugins-vst dragonfly-reverb-vst lilv-utils sordi lv2file sox)
 
 missing() {
   local p

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # The LV2 bundle through Debian's LV2 tools:
+#   - the library exports lv2_descriptor alone and needs only the C library,
 #   - lv2_validate and sord_validate (against the LV2 schemas) find nothing wrong,
 #   - lv2ls lists the plug-in and lv2info shows its ports, ranges and presets,
 #   - lv2file renders a file through the bundle with the same bits as fenmoor-render with the
@@ -26,6 +27,14 @@ trap 'rm -rf "$work"' EXIT
 # A plug-in folder that holds this bundle alone.
 mkdir "$work/lv2" && ln -s "$bundle" "$work/lv2/fenmoor.lv2"
 export LV2_PATH="$work/lv2"
+
+library="$bundle/fenmoor.so"
+exports=$(nm -D --defined-only "$library" 2>&1 | awk '{print $NF}')
+[ "$exports" = "lv2_descriptor" ] && ok "exports lv2_descriptor alone" ||
+  { fail "exports:"; printf '%s\n' "$exports"; }
+needed=$(readelf -d "$library" 2>&1 | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+         grep -Ev '^(libc|libm|ld-linux-x86-64)\.so')
+[ -z "$needed" ] && ok "needs only the C library" || { fail "needs:"; printf '%s\n' "$needed"; }
 
 validated() {  # validated WHAT OUTPUT: "Found 0 errors" and no error or warning line
   if printf '%s\n' "$2" | grep -q '^Found 0 errors' &&

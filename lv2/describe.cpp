@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "control_text.h"
 #include "ports.h"
 #include "presets.h"
 
@@ -63,11 +65,31 @@ std::string presetUri(int preset)
     return std::string(pluginUri) + "#preset-" + slug;
 }
 
-const char* const stepLabels[controlCount][10] = {
-    {"0: diffusers only", "1: longest tail", "2", "3", "4", "5", "6", "7", "8", "9: shortest tail"},
-    {"0: off", "1: one lane", "2: two lanes", "3: three lanes", "4: all lanes"},
-    {"0: off", "1: one lane", "2: two lanes", "3: three lanes", "4: all lanes"},
-};
+// Scale point labels show the displays in real units at this rate.
+constexpr float labelRate = 48000.0f;
+
+std::string display(int control, float stored)
+{
+    char text[64];
+    if (!formatControl(control, stored, labelRate, text, sizeof text)) return "?";
+    return text;
+}
+
+// The lane filters' steps say how many of the four lanes they treat.
+const char* const laneLabels[] = {"0: off", "1: one lane", "2: two lanes", "3: three lanes",
+                                  "4: all lanes"};
+static_assert(controlSpecs[kUnSolid].steps + 1 == std::size(laneLabels) &&
+                  controlSpecs[kUnReflc].steps + 1 == std::size(laneLabels),
+              "one label per lane filter step");
+
+std::string stepLabel(int control, int32_t step)
+{
+    if (control == kDamping) {
+        const std::string text = display(control, vstValueForStep(control, step));
+        return step == 0 ? text + ", diffusers only" : text;
+    }
+    return laneLabels[step];
+}
 
 // Predlay's named points: whole prime indices, as stored values.
 const int32_t predelayPoints[] = {0, 1, 81, 538, 998};
@@ -96,15 +118,16 @@ void writeControlPort(std::ostream& out, int control)
     if (isStepPort(control)) {
         out << " ;\n    lv2:portProperty lv2:integer , lv2:enumeration ;\n    lv2:scalePoint";
         for (int32_t step = 0; step <= spec.steps; ++step)
-            out << (step ? " ,\n     " : "") << " [ rdfs:label " << quoted(stepLabels[control][step])
+            out << (step ? " ,\n     " : "") << " [ rdfs:label " << quoted(stepLabel(control, step))
                 << " ; rdf:value " << step << " ]";
     } else if (control == kPredelay) {
         out << " ;\n    lv2:scalePoint";
         bool first = true;
         for (int32_t index : predelayPoints) {
             out << (first ? "" : " ,\n     ") << " [ rdfs:label "
-                << quoted("index " + std::to_string(index)) << " ; rdf:value "
-                << number(vstValueForStep(control, index)) << " ]";
+                << quoted("index " + std::to_string(index) + ": " +
+                          display(control, vstValueForStep(control, index)))
+                << " ; rdf:value " << number(vstValueForStep(control, index)) << " ]";
             first = false;
         }
     }

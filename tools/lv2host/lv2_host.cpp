@@ -1,7 +1,5 @@
 #include "lv2_host.h"
 
-#include <dlfcn.h>
-
 namespace fenmoor::lv2host {
 
 UridMap::UridMap() : data_{this, mapCallback}, feature_{LV2_URID__map, &data_} {}
@@ -21,26 +19,17 @@ LV2_URID UridMap::mapCallback(LV2_URID_Map_Handle handle, const char* uri)
 
 std::unique_ptr<Library> Library::open(const std::string& path, std::string& error)
 {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        error = "cannot load " + path + ": " + dlerror();
-        return nullptr;
-    }
-    void* entry = dlsym(handle, "lv2_descriptor");
+    auto loaded = host::DynamicLibrary::open(path, error);
+    if (!loaded) return nullptr;
+    void* entry = loaded->symbol("lv2_descriptor");
     if (!entry) {
         error = path + " exports no lv2_descriptor";
-        dlclose(handle);
         return nullptr;
     }
     std::unique_ptr<Library> library(new Library);
-    library->handle_ = handle;
+    library->library_ = std::move(loaded);
     library->entry_ = reinterpret_cast<LV2_Descriptor_Function>(entry);
     return library;
-}
-
-Library::~Library()
-{
-    if (handle_) dlclose(handle_);
 }
 
 const LV2_Descriptor* Library::find(const std::string& uri) const

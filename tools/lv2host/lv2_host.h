@@ -1,4 +1,4 @@
-// A small LV2 host for the tests: loads a bundle's library with dlopen, offers the URID map
+// A small LV2 host for the tests: loads a bundle's library as hosts do, offers the URID map
 // feature, instantiates, connects ports, runs, and saves or restores the state in memory.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+
+#include "dynamic_library.h"
 
 namespace fenmoor::lv2host {
 
@@ -42,7 +44,6 @@ class Library {
 public:
     // Null with a message in error when the file cannot be loaded or exports no descriptor.
     static std::unique_ptr<Library> open(const std::string& path, std::string& error);
-    ~Library();
     Library(const Library&) = delete;
     Library& operator=(const Library&) = delete;
 
@@ -53,7 +54,7 @@ public:
 
 private:
     Library() = default;
-    void* handle_ = nullptr;
+    std::unique_ptr<host::DynamicLibrary> library_;
     LV2_Descriptor_Function entry_ = nullptr;
 };
 

@@ -29,9 +29,13 @@ struct Plugin {
 
 const LV2_URID_Map* findMap(const LV2_Feature* const* features)
 {
-    for (; features && *features; ++features)
-        if (std::strcmp((*features)->URI, LV2_URID__map) == 0)
-            return static_cast<const LV2_URID_Map*>((*features)->data);
+    for (; features && *features; ++features) {
+        const LV2_Feature& feature = **features;
+        if (feature.URI && feature.data && std::strcmp(feature.URI, LV2_URID__map) == 0) {
+            const auto* map = static_cast<const LV2_URID_Map*>(feature.data);
+            return map->map ? map : nullptr;
+        }
+    }
     return nullptr;
 }
 

@@ -29,19 +29,19 @@ const char* const prefixes =
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
-// A float as the shortest text that reads back as the same float.
+// A float as the shortest text that reads back as the same float, whether a host reads it
+// straight into a float or through a double. Turtle takes "5" as an integer, "0.5" as a decimal
+// and "5e-05" as a double; every LV2 host reads all three as numbers.
 std::string number(float value)
 {
     char text[32];
-    for (int digits = 1; digits <= 9; ++digits) {
+    for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-        if (std::strtof(text, nullptr) == value) break;
+        if (std::strtof(text, nullptr) == value &&
+            static_cast<float>(std::strtod(text, nullptr)) == value)
+            break;
     }
-    std::string s = text;
-    // Turtle reads "5" as an integer, "0.5" as a decimal and "5e-05" as a double: all fine,
-    // except that a decimal needs a digit before its point.
-    if (s.rfind('.', 0) == 0) s = "0" + s;
-    return s;
+    return text;
 }
 
 std::string quoted(const std::string& text)

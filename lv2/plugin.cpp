@@ -139,7 +139,7 @@ const LV2_Descriptor descriptor = {pluginUri, instantiate, connectPort, activate
 }  // namespace
 }  // namespace fenmoor::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index)
 {
     return index == 0 ? &fenmoor::lv2::descriptor : nullptr;
 }

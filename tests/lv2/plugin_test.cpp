@@ -28,7 +28,8 @@ void silence(Rig& rig)
     std::fill(rig.inRight.begin(), rig.inRight.end(), 0.0f);
 }
 
-// The stereo effect itself, seeded like a Rig, with these stored values, on the same input.
+// The stereo effect itself, seeded like a Rig, with these stored values, on the rig's present
+// input in the first block and silence after it.
 std::vector<float> effectOutput(const float stored[controlCount], const Rig& input, uint32_t frames,
                                 int blocks)
 {
@@ -51,6 +52,7 @@ std::vector<float> effectOutput(const float stored[controlCount], const Rig& inp
     return all;
 }
 
+// The rig's output for its present input in the first block and silence after it.
 std::vector<float> rigOutput(Rig& rig, uint32_t frames, int blocks)
 {
     std::vector<float> all;
@@ -197,7 +199,8 @@ TEST(Lv2Plugin, TheStateRestoresTheExactStoredValuesWhileThePortsAgree)
     ASSERT_EQ(rig.instance->restore(state), LV2_STATE_SUCCESS);
     impulse(rig);
     // Sound: the restored values, bit for bit, as the effect itself gives them.
-    EXPECT_EQ(rigOutput(rig, blockFrames, 3), effectOutput(stored, rig, blockFrames, 3));
+    const std::vector<float> expected = effectOutput(stored, rig, blockFrames, 3);
+    EXPECT_EQ(rigOutput(rig, blockFrames, 3), expected);
     std::vector<lv2host::StateProperty> saved;
     ASSERT_EQ(rig.instance->save(saved), LV2_STATE_SUCCESS);
     ASSERT_EQ(saved.size(), 1u);

@@ -22,10 +22,6 @@ float clampOr(float value, float low, float high, float fallback)
     return value;
 }
 
-// A sample rate that no host can mean (not finite, below 1 Hz) runs the network on every
-// frame, as at 48000 Hz, instead of stalling or overflowing the cycle clock.
-bool usableRate(double sampleRate) { return sampleRate >= 1.0 && sampleRate <= 1.0e9; }
-
 struct Lengths {
     int32_t predelay, diffuser1, diffuser2, diffuser3;
 };
@@ -60,6 +56,10 @@ void applyDistance(BlockSettings& s, float distance)
 
 }  // namespace
 
+// A sample rate that no host can mean (not finite, below 1 Hz) runs the network on every
+// frame, as at 48000 Hz, instead of stalling or overflowing the cycle clock.
+bool usableSampleRate(double sampleRate) { return sampleRate >= 1.0 && sampleRate <= 1.0e9; }
+
 float safeVstControl(int index, float value) { return usableVstValue(index, value); }
 
 float safeNativeControl(int index, float value)
@@ -70,19 +70,19 @@ float safeNativeControl(int index, float value)
 
 float cycleStepSingle(float sampleRate)
 {
-    if (!usableRate(sampleRate)) return 1.0f;
+    if (!usableSampleRate(sampleRate)) return 1.0f;
     return 1.0f / (sampleRate * cyclePeriod);
 }
 
 float cycleStepDouble(float sampleRate)
 {
-    if (!usableRate(sampleRate)) return 1.0f;
+    if (!usableSampleRate(sampleRate)) return 1.0f;
     return static_cast<float>(1.0 / (static_cast<double>(sampleRate) * static_cast<double>(cyclePeriod)));
 }
 
 float cycleStepAu(double sampleRate)
 {
-    if (!usableRate(sampleRate)) return 1.0f;
+    if (!usableSampleRate(sampleRate)) return 1.0f;
     const float period = static_cast<float>(sampleRate * static_cast<double>(cyclePeriod));
     return 1.0f / period;
 }

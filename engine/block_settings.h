@@ -51,6 +51,10 @@ BlockSettings vstBlockSettings(const float controls[controlCount], float sampleR
 // Audio Unit rule: controls[i] are in their own units (Damping 0..9, ..., Predlay 0..998, ...).
 BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate);
 
+// Whether the engine can run at a sample rate in Hz (finite, 1 Hz to 1 GHz); at any other rate
+// the cycle step falls back to that of 48000 Hz.
+bool usableSampleRate(double sampleRate);
+
 // The cycle step alone, by each rule (exposed for tests).
 float cycleStepSingle(float sampleRate);
 float cycleStepDouble(float sampleRate);

@@ -3,19 +3,19 @@
 # Quiet and idempotent: a second run installs nothing and prints nothing.
 #   scripts/install-deps.sh          native build, renderer and the native tests
 #   scripts/install-deps.sh --all    also the Windows cross compilers, wine, the third-party hosts
-#                                    and the release tools
+#                                    the LV2 tools and the release tools
 set -euo pipefail
 
 want_all=0
 [ "${1:-}" = "--all" ] && want_all=1
 
 native=(build-essential cmake ninja-build pkg-config libsndfile1-dev libgtest-dev libgmock-dev
-        libbenchmark-dev valgrind
+        libbenchmark-dev valgrind lv2-dev
         # fenmoor-render and fenmoor-analyze: loudness, presets as JSON, FFT, plots; sox
         # checks the analyser's peak and DC
         libebur128-dev nlohmann-json3-dev libfftw3-dev libcairo2-dev sox)
 extra=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 ardour qtractor
-       dpf-plugins-vst dragonfly-reverb-vst)
+       dpf-plugins-vst dragonfly-reverb-vst lilv-utils sordi lv2file)
 # The release files and the manual (scripts/release.sh) and their install tests.
 release=(nsis zip lintian dpkg-dev help2man pandoc graphviz)
 

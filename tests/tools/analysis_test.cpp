@@ -5,6 +5,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -161,7 +162,8 @@ TEST(Analysis, PeakAndDcAgreeWithSox)
     const nlohmann::json report = nlohmann::json::parse(
         commandOutput(std::string(FENMOOR_ANALYZE_BINARY) + " --json '" + file + "'"), nullptr,
         false);
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     ASSERT_FALSE(report.is_discarded()) << stats;
 
     const double soxPeak = std::fmax(std::fabs(soxFigure(stats, "Min level")),

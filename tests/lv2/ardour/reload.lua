@@ -1,0 +1,15 @@
+-- The saved session loaded again; the same second exported to EXPORT_DIR.
+local dir, out = os.getenv ("SESSION_DIR"), os.getenv ("EXPORT_DIR")
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local s = load_session (dir, "fenmoor")
+assert (s, "cannot load the session")
+local track = s:get_tracks ():table ()[1]
+local verb = track:nth_plugin (1)
+assert (not verb:isnil () and verb:display_name () == "Fenmoor", "Fenmoor is missing after the reload")
+local e = s:simple_export ()
+e:set_folder (out)
+e:set_range (0, 48000)
+assert (e:set_preset ("6d0f3c1e-8a42-4b7e-9c55-2f1e4a7b9d30"), "the export preset is missing")
+assert (e:run_export (), "the export failed")
+close_session ()
+quit ()

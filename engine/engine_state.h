@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "matrix_bounds.h"
+
 namespace fenmoor {
 
 // A delay memory of fixed capacity for every channel. Reset clears the first `Cleared` cells;
@@ -49,12 +51,6 @@ struct MatrixMemory : DelayMemory<Bound + 5, Bound + 2, Channels> {
     static constexpr int32_t lastPosition = Bound - 1;
 };
 
-// Wrap bounds of the sixteen matrix memories, in cycles.
-constexpr int32_t boundA1 = 1317, boundA2 = 40, boundA3 = 71, boundA4 = 74;
-constexpr int32_t boundB1 = 2139, boundB2 = 65, boundB3 = 350, boundB4 = 2025;
-constexpr int32_t boundC1 = 654, boundC2 = 686, boundC3 = 384, boundC4 = 257;
-constexpr int32_t boundD1 = 1743, boundD2 = 1764, boundD3 = 217, boundD4 = 1751;
-
 constexpr int distanceStages = 52;
 
 // The C library's rand, or a stand-in with the same contract (tests).
@@ -86,22 +82,22 @@ struct EngineState {
     float cycleAccum = 0.0f;
 
     // Feedback matrix memories.
-    MatrixMemory<boundA1, Channels> delayA1;
-    MatrixMemory<boundA2, Channels> delayA2;
-    MatrixMemory<boundA3, Channels> delayA3;
-    MatrixMemory<boundA4, Channels> delayA4;
-    MatrixMemory<boundB1, Channels> delayB1;
-    MatrixMemory<boundB2, Channels> delayB2;
-    MatrixMemory<boundB3, Channels> delayB3;
-    MatrixMemory<boundB4, Channels> delayB4;
-    MatrixMemory<boundC1, Channels> delayC1;
-    MatrixMemory<boundC2, Channels> delayC2;
-    MatrixMemory<boundC3, Channels> delayC3;
-    MatrixMemory<boundC4, Channels> delayC4;
-    MatrixMemory<boundD1, Channels> delayD1;
-    MatrixMemory<boundD2, Channels> delayD2;
-    MatrixMemory<boundD3, Channels> delayD3;
-    MatrixMemory<boundD4, Channels> delayD4;
+    MatrixMemory<matrixBounds[0][0], Channels> delayA1;
+    MatrixMemory<matrixBounds[0][1], Channels> delayA2;
+    MatrixMemory<matrixBounds[0][2], Channels> delayA3;
+    MatrixMemory<matrixBounds[0][3], Channels> delayA4;
+    MatrixMemory<matrixBounds[1][0], Channels> delayB1;
+    MatrixMemory<matrixBounds[1][1], Channels> delayB2;
+    MatrixMemory<matrixBounds[1][2], Channels> delayB3;
+    MatrixMemory<matrixBounds[1][3], Channels> delayB4;
+    MatrixMemory<matrixBounds[2][0], Channels> delayC1;
+    MatrixMemory<matrixBounds[2][1], Channels> delayC2;
+    MatrixMemory<matrixBounds[2][2], Channels> delayC3;
+    MatrixMemory<matrixBounds[2][3], Channels> delayC4;
+    MatrixMemory<matrixBounds[3][0], Channels> delayD1;
+    MatrixMemory<matrixBounds[3][1], Channels> delayD2;
+    MatrixMemory<matrixBounds[3][2], Channels> delayD3;
+    MatrixMemory<matrixBounds[3][3], Channels> delayD4;
     // Early stage: capacities for the longest bounds an in-range Predlay selects
     // (1873, 887, 617 and 7919).
     DelayMemory<1885, 1882, Channels> diffuser1;

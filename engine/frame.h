@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "block_settings.h"
+#include "cycle_clock.h"
 #include "engine_state.h"
 #include "lanes.h"
 
 namespace fenmoor::frame {
 
-constexpr float cycleThreshold = 0.9999999f;  // a cycle when the accumulator exceeds this
+using ::fenmoor::cycleThreshold;
 constexpr double nearSilence = 1.18e-23;      // inputs below this are replaced by noise
 // The smallest float whose double is at least 1.18e-23: |x| >= nearSilenceFloat exactly when
 // the widened |x| >= 1.18e-23.

@@ -1,0 +1,68 @@
+#include "dynamic_library.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace fenmoor::host {
+
+namespace {
+
+#if defined(_WIN32)
+void* loadLibrary(const std::string& path, std::string& error)
+{
+    HMODULE module = LoadLibraryA(path.c_str());
+    // Under wine a Unix absolute path names drive Z:.
+    if (!module && !path.empty() && path[0] == '/') {
+        std::string dosPath = "Z:" + path;
+        for (char& c : dosPath)
+            if (c == '/') c = '\\';
+        module = LoadLibraryA(dosPath.c_str());
+    }
+    if (!module) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(module);
+}
+void* findSymbol(void* handle, const char* name)
+{
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
+#else
+void* loadLibrary(const std::string& path, std::string& error)
+{
+    // A bare file name would be searched on the library path; hosts load plug-ins by path.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* reason = dlerror();
+        error = "cannot load " + path + ": " + (reason ? reason : "unknown reason");
+    }
+    return handle;
+}
+void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+void closeLibrary(void* handle) { dlclose(handle); }
+#endif
+
+}  // namespace
+
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& path, std::string& error)
+{
+    if (path.empty()) {
+        error = "cannot load a plug-in without a file name";
+        return nullptr;
+    }
+    void* handle = loadLibrary(path, error);
+    if (!handle) return nullptr;
+    return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle, path));
+}
+
+DynamicLibrary::~DynamicLibrary() { closeLibrary(handle_); }
+
+void* DynamicLibrary::symbol(const char* name) const
+{
+    return name ? findSymbol(handle_, name) : nullptr;
+}
+
+}  // namespace fenmoor::host

@@ -6,6 +6,7 @@
 
 #include "clap_fixture.h"
 #include "controls.h"
+#include "tail_bound.h"
 
 namespace fenmoor::claptest {
 namespace {
@@ -178,7 +179,7 @@ TEST(ClapTail, FollowsTheControlsAndTellsTheHost)
     endless.add({0, kDamping, 0.0});  // below step 1 the loop does not decay: the longest tail
     clap->process(in.channels(), out.channels(), 64, endless);
     EXPECT_EQ(clap->tailChanges(), 2);
-    EXPECT_EQ(clap->tail(), 180u * 48000u);
+    EXPECT_EQ(clap->tail(), static_cast<uint32_t>(maxTailSeconds * 48000.0));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ int64_t CLAP_CALL readBytes(const clap_istream_t* stream, void* buffer, uint64_t
     auto* s = reinterpret_cast<InStream*>(stream->ctx);
     uint64_t n = std::min<uint64_t>(size, s->bytes->size() - s->position);
     if (s->chunk) n = std::min<uint64_t>(n, s->chunk);
-    std::memcpy(buffer, s->bytes->data() + s->position, static_cast<size_t>(n));
+    if (n > 0) std::memcpy(buffer, s->bytes->data() + s->position, static_cast<size_t>(n));
     s->position += static_cast<size_t>(n);
     return static_cast<int64_t>(n);
 }

@@ -8,7 +8,7 @@
 // by side (cell[i][0] left, cell[i][1] right): one load serves both channels.
 //
 // All memory is fixed-capacity arrays inside the record, sized for the longest lengths any
-// control can select; nothing is ever allocated.
+// control can select, with no spare cell; nothing is ever allocated.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +17,10 @@
 
 namespace fenmoor {
 
-// A delay memory of fixed capacity for every channel. Reset clears the first `Cleared` cells;
-// the engine never touches the cells beyond them.
-template <int Capacity, int Cleared, int Channels>
+// A delay memory of `Cells` cells for every channel, every one of them used; reset clears them.
+template <int Cells, int Channels>
 struct DelayMemory {
-    static_assert(Cleared <= Capacity, "cleared extent within the capacity");
-    static constexpr int capacity = Capacity;
-    static constexpr int cleared = Cleared;
-
-    alignas(8) float cell[Capacity][Channels] = {};
+    alignas(8) float cell[Cells][Channels] = {};
 
     DelayMemory() = default;
     DelayMemory(const DelayMemory&) = delete;
@@ -33,12 +28,12 @@ struct DelayMemory {
 
     void clear()
     {
-        for (int i = 0; i < Cleared; ++i)
+        for (int i = 0; i < Cells; ++i)
             for (int c = 0; c < Channels; ++c) cell[i][c] = 0.0f;
     }
     void clearChannel(int c)
     {
-        for (int i = 0; i < Cleared; ++i) cell[i][c] = 0.0f;
+        for (int i = 0; i < Cells; ++i) cell[i][c] = 0.0f;
     }
 };
 
@@ -46,10 +41,12 @@ struct DelayMemory {
 // changes, so it runs as a ring of b cells: each cycle reads the oldest cell at the write
 // position, writes the new value in its place, and the position wraps to 0 after b - 1.
 template <int Bound, int Channels>
-struct MatrixMemory : DelayMemory<Bound + 5, Bound + 2, Channels> {
-    static constexpr int32_t bound = Bound;
-    static constexpr int32_t lastPosition = Bound - 1;
-};
+using MatrixMemory = DelayMemory<Bound, Channels>;
+
+// The longest bounds of the early stage's memories, those of the top Predlay: diffusers 1 to
+// 3, then the predelay. Their positions run from 0 up to and including the bound (also while a
+// shorter bound takes over, until they wrap), so each memory holds bound + 1 cells.
+constexpr int32_t longestEarlyBounds[4] = {1873, 887, 617, 7919};
 
 constexpr int distanceStages = 52;
 
@@ -98,12 +95,11 @@ struct EngineState {
     MatrixMemory<matrixBounds[3][1], Channels> delayD2;
     MatrixMemory<matrixBounds[3][2], Channels> delayD3;
     MatrixMemory<matrixBounds[3][3], Channels> delayD4;
-    // Early stage: capacities for the longest bounds an in-range Predlay selects
-    // (1873, 887, 617 and 7919).
-    DelayMemory<1885, 1882, Channels> diffuser1;
-    DelayMemory<915, 912, Channels> diffuser2;
-    DelayMemory<625, 622, Channels> diffuser3;
-    DelayMemory<7925, 7922, Channels> predelayLine;
+    // Early stage, sized for the longest bounds.
+    DelayMemory<longestEarlyBounds[0] + 1, Channels> diffuser1;
+    DelayMemory<longestEarlyBounds[1] + 1, Channels> diffuser2;
+    DelayMemory<longestEarlyBounds[2] + 1, Channels> diffuser3;
+    DelayMemory<longestEarlyBounds[3] + 1, Channels> predelayLine;
 
     // Registers carried from one cycle to the next. (The scratch values of a cycle, the early
     // stage's output, the lane values and the mix, live in the frame only.)

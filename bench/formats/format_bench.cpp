@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "clap_instance.h"
-#include "plugin_library.h"
+#include "vst_library.h"
 #include "vst_plugin.h"
 
 namespace {
@@ -70,7 +70,7 @@ bool fail(const std::string& message)
 bool run(int rounds, double seconds, double rate, int only)
 {
     std::string error;
-    auto vstLibrary = fenmoor::vsthost::PluginLibrary::open(FENMOOR_VST_PLUGIN, error);
+    auto vstLibrary = fenmoor::vsthost::openVstLibrary(FENMOOR_VST_PLUGIN, error);
     if (!vstLibrary) return fail(error);
     fenmoor::vsthost::HostConfig config;
     config.sampleRate = static_cast<float>(rate);

@@ -43,9 +43,9 @@ std::unique_ptr<ClapInstance> runningClap(double rate, uint32_t maxFrames)
 
 std::unique_ptr<vsthost::VstPlugin> newVst()
 {
-    static std::unique_ptr<vsthost::PluginLibrary> library = [] {
+    static std::unique_ptr<host::DynamicLibrary> library = [] {
         std::string error;
-        auto lib = vsthost::PluginLibrary::open(FENMOOR_VST_PLUGIN, error);
+        auto lib = vsthost::openVstLibrary(FENMOOR_VST_PLUGIN, error);
         if (!lib) {
             ADD_FAILURE() << error;
             std::abort();

@@ -12,7 +12,7 @@
 
 #include "clap_instance.h"
 #include "clap_library.h"
-#include "plugin_library.h"
+#include "vst_library.h"
 #include "vst_plugin.h"
 
 namespace fenmoor::claptest {

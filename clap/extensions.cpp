@@ -165,7 +165,9 @@ bool ClapEffect::load(const clap_istream_t* stream)
         if (got <= 0 || static_cast<uint64_t>(got) > left) return false;
         done += static_cast<std::size_t>(got);
     }
-    return effect_.loadState(bytes, sizeof bytes);
+    if (!effect_.loadState(bytes, sizeof bytes)) return false;
+    valuesLoaded_.store(true, std::memory_order_relaxed);
+    return true;
 }
 
 }  // namespace fenmoor::clapfx

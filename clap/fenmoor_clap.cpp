@@ -234,6 +234,9 @@ int32_t ClapEffect::process(const clap_process_t* p)
         changed = apply(e) || changed;
     }
     run(done, frames);
+    // A state loaded on the main thread may have changed the tail too.
+    if (valuesLoaded_.load(std::memory_order_relaxed))
+        changed = valuesLoaded_.exchange(false, std::memory_order_relaxed) || changed;
     if (changed) noteTailChange();
     return CLAP_PROCESS_CONTINUE;
 }

@@ -64,6 +64,7 @@ private:
     std::atomic<bool> processing_{false};
     bool activatedBefore_ = false;  // [main-thread]
     uint32_t lastTail_ = 0;         // [audio-thread] the tail last reported to the host
+    std::atomic<bool> valuesLoaded_{false};  // a state load the audio thread has not yet seen
     StereoEffect effect_;
 };
 

@@ -180,6 +180,13 @@ TEST(ClapTail, FollowsTheControlsAndTellsTheHost)
     clap->process(in.channels(), out.channels(), 64, endless);
     EXPECT_EQ(clap->tailChanges(), 2);
     EXPECT_EQ(clap->tail(), static_cast<uint32_t>(maxTailSeconds * 48000.0));
+    // A state loaded on the main thread: the next block tells the host.
+    const float shortTail[6] = {1.0f, 0.75f, 0.75f, 0.0f, 0.5f, 0.0f};
+    ASSERT_TRUE(clap->loadState(stateOf(shortTail)));
+    const EventList none;
+    clap->process(in.channels(), out.channels(), 64, none);
+    EXPECT_EQ(clap->tailChanges(), 3);
+    EXPECT_LT(clap->tail(), before);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ const char* const features[] = {"audio-effect", "reverb", "stereo", nullptr};
 // A host (or two hosts in one process) may initialise the library several times; the last
 // deinit ends it.
 std::mutex initLock;
-int initCount = 0;                    // under initLock
-std::atomic<bool> initialised{false}; // read by get_factory on any thread
+int initCount = 0;                     // under initLock
+std::atomic<bool> initialised{false};  // read by get_factory on any thread
 
 bool CLAP_CALL entryInit(const char* path)
 {
@@ -38,13 +38,14 @@ void CLAP_CALL entryDeinit()
 
 uint32_t CLAP_CALL pluginCount(const clap_plugin_factory_t*) { return 1; }
 
-const clap_plugin_descriptor_t* CLAP_CALL pluginDescriptor(const clap_plugin_factory_t*, uint32_t index)
+const clap_plugin_descriptor_t* CLAP_CALL pluginDescriptor(const clap_plugin_factory_t*,
+                                                           uint32_t index)
 {
     return index == 0 ? &descriptor : nullptr;
 }
 
 const clap_plugin_t* CLAP_CALL createPlugin(const clap_plugin_factory_t*, const clap_host_t* host,
-                                           const char* id)
+                                            const char* id)
 {
     if (!initialised.load() || !id || std::strcmp(id, descriptor.id) != 0) return nullptr;
     return ClapEffect::create(host);
@@ -62,16 +63,8 @@ const void* CLAP_CALL entryFactory(const char* id)
 
 // The id never changes: hosts keep it in their sessions.
 const clap_plugin_descriptor_t descriptor = {
-    CLAP_VERSION_CURRENT,
-    "com.larkspire.fenmoor",
-    "Fenmoor",
-    "larkspire",
-    "",
-    "",
-    "",
-    FENMOOR_VERSION,
-    "Algorithmic stereo reverb",
-    features,
+    CLAP_VERSION_CURRENT, "com.larkspire.fenmoor",     "Fenmoor", "larkspire", "", "", "",
+    FENMOOR_VERSION,      "Algorithmic stereo reverb", features,
 };
 
 }  // namespace fenmoor::clapfx

@@ -21,7 +21,8 @@ void copyText(char* to, std::size_t capacity, const char* from)
 // [main-thread] One stereo input and one stereo output, which may share buffers.
 uint32_t CLAP_CALL portCount(const clap_plugin_t* p, bool) { return self(p) ? 1 : 0; }
 
-bool CLAP_CALL portInfo(const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
+bool CLAP_CALL portInfo(const clap_plugin_t* p, uint32_t index, bool isInput,
+                        clap_audio_port_info_t* info)
 {
     if (!self(p) || index != 0 || !info) return false;
     std::memset(info, 0, sizeof *info);
@@ -59,7 +60,8 @@ bool CLAP_CALL paramValue(const clap_plugin_t* p, clap_id id, double* value)
     return self(p) && value && self(p)->value(id, *value);
 }
 
-bool CLAP_CALL paramText(const clap_plugin_t* p, clap_id id, double value, char* text, uint32_t capacity)
+bool CLAP_CALL paramText(const clap_plugin_t* p, clap_id id, double value, char* text,
+                         uint32_t capacity)
 {
     return self(p) && self(p)->valueText(id, value, text, capacity);
 }
@@ -69,12 +71,14 @@ bool CLAP_CALL paramParse(const clap_plugin_t* p, clap_id id, const char* text, 
     return self(p) && value && self(p)->textValue(id, text, *value);
 }
 
-void CLAP_CALL paramFlush(const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*)
+void CLAP_CALL paramFlush(const clap_plugin_t* p, const clap_input_events_t* in,
+                          const clap_output_events_t*)
 {
     if (self(p)) self(p)->flush(in);
 }
 
-const clap_plugin_params_t params = {paramCount, paramInfo, paramValue, paramText, paramParse, paramFlush};
+const clap_plugin_params_t params = {paramCount, paramInfo,  paramValue,
+                                     paramText,  paramParse, paramFlush};
 
 // [main-thread] State.
 bool CLAP_CALL stateSave(const clap_plugin_t* p, const clap_ostream_t* stream)

@@ -20,7 +20,8 @@ void CLAP_CALL destroyCall(const clap_plugin_t* p)
 {
     if (self(p)) self(p)->destroy();
 }
-bool CLAP_CALL activateCall(const clap_plugin_t* p, double rate, uint32_t minFrames, uint32_t maxFrames)
+bool CLAP_CALL activateCall(const clap_plugin_t* p, double rate, uint32_t minFrames,
+                            uint32_t maxFrames)
 {
     return self(p) && self(p)->activate(rate, minFrames, maxFrames);
 }
@@ -226,8 +227,8 @@ int32_t ClapEffect::process(const clap_process_t* p)
     for (uint32_t i = 0; i < count; ++i) {
         const clap_event_header_t* e = events->get(events, i);
         uint32_t time;
-        std::memcpy(&time, reinterpret_cast<const unsigned char*>(e) +
-                               offsetof(clap_event_header_t, time),
+        std::memcpy(&time,
+                    reinterpret_cast<const unsigned char*>(e) + offsetof(clap_event_header_t, time),
                     sizeof time);
         run(done, time);
         done = time > done ? time : done;

@@ -62,8 +62,8 @@ private:
     const clap_host_tail_t* hostTail_ = nullptr;
     std::atomic<bool> active_{false};
     std::atomic<bool> processing_{false};
-    bool activatedBefore_ = false;  // [main-thread]
-    uint32_t lastTail_ = 0;         // [audio-thread] the tail last reported to the host
+    bool activatedBefore_ = false;           // [main-thread]
+    uint32_t lastTail_ = 0;                  // [audio-thread] the tail last reported to the host
     std::atomic<bool> valuesLoaded_{false};  // a state load the audio thread has not yet seen
     StereoEffect effect_;
 };

@@ -47,8 +47,8 @@ struct Entry {
     std::vector<double> nsPerFrame, ratio;
 };
 
-double timeRound(Entry& e, std::vector<std::vector<float>>& noise, std::vector<std::vector<float>>& out,
-                 uint32_t blocks)
+double timeRound(Entry& e, std::vector<std::vector<float>>& noise,
+                 std::vector<std::vector<float>>& out, uint32_t blocks)
 {
     const auto start = std::chrono::steady_clock::now();
     for (uint32_t b = 0; b < blocks; ++b) {
@@ -104,18 +104,25 @@ bool run(int rounds, double seconds, double rate, int only)
              float* i[2] = {in[0], in[1]};
              float* o[2] = {out[0], out[1]};
              vst->processFloat(i, o, blockFrames);
-         }, {}, {}},
+         },
+         {},
+         {}},
         {"CLAP (Fenmoor.clap), no events",
          [&](float* const* in, float* const* out, uint32_t) {
              claps[0]->process(in, out, blockFrames, none);
-         }, {}, {}},
+         },
+         {},
+         {}},
         {"CLAP, 2 events per block",
          [&](float* const* in, float* const* out, uint32_t b) {
              claps[1]->process(in, out, blockFrames, two[b & 1]);
-         }, {}, {}},
+         },
+         {},
+         {}},
     };
 
-    const uint32_t blocks = std::max<uint32_t>(1, static_cast<uint32_t>(rate * seconds / blockFrames));
+    const uint32_t blocks =
+        std::max<uint32_t>(1, static_cast<uint32_t>(rate * seconds / blockFrames));
     std::vector<std::vector<float>> noise(2, std::vector<float>(size_t(blocks) * blockFrames));
     std::vector<std::vector<float>> out(2, std::vector<float>(blockFrames));
     uint32_t x = 22222;
@@ -125,7 +132,8 @@ bool run(int rounds, double seconds, double rate, int only)
             s = noisePeak * (static_cast<float>(x >> 8) / 8388608.0f - 1.0f);
         }
     if (only >= 0) {
-        for (int r = 0; r <= rounds; ++r) timeRound(entries[static_cast<size_t>(only)], noise, out, blocks);
+        for (int r = 0; r <= rounds; ++r)
+            timeRound(entries[static_cast<size_t>(only)], noise, out, blocks);
         return true;
     }
     for (Entry& e : entries) timeRound(e, noise, out, blocks);  // warm-up, not counted
@@ -140,9 +148,11 @@ bool run(int rounds, double seconds, double rate, int only)
     }
     std::printf("%.0f Hz, block %u, %d rounds of %u frames, default controls, noise -12 dBFS\n",
                 rate, blockFrames, rounds, blocks * blockFrames);
-    std::printf("| entry | ns per stereo frame (median) | ratio to VST 2.4 (median) |\n|---|---:|---:|\n");
+    std::printf(
+        "| entry | ns per stereo frame (median) | ratio to VST 2.4 (median) |\n|---|---:|---:|\n");
     for (const Entry& e : entries)
-        std::printf("| %s | %.2f | %.4f |\n", e.name.c_str(), median(e.nsPerFrame), median(e.ratio));
+        std::printf("| %s | %.2f | %.4f |\n", e.name.c_str(), median(e.nsPerFrame),
+                    median(e.ratio));
     return true;
 }
 
@@ -150,18 +160,24 @@ bool run(int rounds, double seconds, double rate, int only)
 
 int main(int argc, char** argv)
 {
-    const char* usage = "usage: fenmoor-format-bench [--rounds N] [--seconds S] [--rate HZ] [--only 0|1|2]";
+    const char* usage =
+        "usage: fenmoor-format-bench [--rounds N] [--seconds S] [--rate HZ] [--only 0|1|2]";
     int rounds = 21;
     double seconds = 1.0, rate = 48000.0;
     int only = -1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
         const double v = std::atof(argv[i + 1]);
-        if (arg == "--rounds" && v >= 1) rounds = static_cast<int>(v);
-        else if (arg == "--seconds" && v > 0) seconds = v;
-        else if (arg == "--rate" && v >= 1) rate = v;
-        else if (arg == "--only" && v >= 0 && v <= 2) only = static_cast<int>(v);
-        else return fail(usage), 1;
+        if (arg == "--rounds" && v >= 1)
+            rounds = static_cast<int>(v);
+        else if (arg == "--seconds" && v > 0)
+            seconds = v;
+        else if (arg == "--rate" && v >= 1)
+            rate = v;
+        else if (arg == "--only" && v >= 0 && v <= 2)
+            only = static_cast<int>(v);
+        else
+            return fail(usage), 1;
     }
     if (argc % 2 == 0) return fail(usage), 1;
     return run(rounds, seconds, rate, only) ? 0 : 1;

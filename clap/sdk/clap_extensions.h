@@ -2,8 +2,8 @@
 // latency, tail; render is declared for hosts that ask) and of the host extensions it uses.
 #pragma once
 
-#include "clap_types.h"
 #include "clap_process.h"
+#include "clap_types.h"
 
 extern "C" {
 

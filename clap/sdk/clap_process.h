@@ -105,7 +105,8 @@ struct clap_process_t {
 
 static_assert(sizeof(clap_event_header_t) == 16 && offsetof(clap_event_header_t, space_id) == 8,
               "event header layout");
-static_assert(sizeof(clap_event_transport_t) == 104 && offsetof(clap_event_transport_t, tsig_denom) == 102,
+static_assert(sizeof(clap_event_transport_t) == 104 &&
+                  offsetof(clap_event_transport_t, tsig_denom) == 102,
               "transport layout");
 #if UINTPTR_MAX == UINT64_MAX
 static_assert(offsetof(clap_event_param_value_t, cookie) == 24 &&
@@ -115,9 +116,11 @@ static_assert(offsetof(clap_event_param_value_t, cookie) == 24 &&
               "parameter event layout");
 static_assert(sizeof(clap_input_events_t) == 24 && sizeof(clap_output_events_t) == 16, "lists");
 static_assert(offsetof(clap_audio_buffer_t, channel_count) == 16 &&
-                  offsetof(clap_audio_buffer_t, constant_mask) == 24 && sizeof(clap_audio_buffer_t) == 32,
+                  offsetof(clap_audio_buffer_t, constant_mask) == 24 &&
+                  sizeof(clap_audio_buffer_t) == 32,
               "audio buffer layout");
-static_assert(offsetof(clap_process_t, transport) == 16 && offsetof(clap_process_t, audio_inputs_count) == 40 &&
+static_assert(offsetof(clap_process_t, transport) == 16 &&
+                  offsetof(clap_process_t, audio_inputs_count) == 40 &&
                   offsetof(clap_process_t, out_events) == 56 && sizeof(clap_process_t) == 64,
               "process layout");
 #else
@@ -128,9 +131,11 @@ static_assert(offsetof(clap_event_param_value_t, cookie) == 20 &&
               "parameter event layout");
 static_assert(sizeof(clap_input_events_t) == 12 && sizeof(clap_output_events_t) == 8, "lists");
 static_assert(offsetof(clap_audio_buffer_t, channel_count) == 8 &&
-                  offsetof(clap_audio_buffer_t, constant_mask) == 16 && sizeof(clap_audio_buffer_t) == 24,
+                  offsetof(clap_audio_buffer_t, constant_mask) == 16 &&
+                  sizeof(clap_audio_buffer_t) == 24,
               "audio buffer layout");
-static_assert(offsetof(clap_process_t, transport) == 12 && offsetof(clap_process_t, audio_inputs_count) == 24 &&
+static_assert(offsetof(clap_process_t, transport) == 12 &&
+                  offsetof(clap_process_t, audio_inputs_count) == 24 &&
                   offsetof(clap_process_t, out_events) == 36 && sizeof(clap_process_t) == 40,
               "process layout");
 #endif

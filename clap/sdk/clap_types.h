@@ -77,8 +77,7 @@ struct clap_plugin_factory_t {
     const clap_plugin_descriptor_t*(CLAP_CALL* get_plugin_descriptor)(
         const clap_plugin_factory_t* factory, uint32_t index);
     const clap_plugin_t*(CLAP_CALL* create_plugin)(const clap_plugin_factory_t* factory,
-                                                   const clap_host_t* host,
-                                                   const char* plugin_id);
+                                                   const clap_host_t* host, const char* plugin_id);
 };
 
 static const char CLAP_PLUGIN_FACTORY_ID[] = "clap.plugin-factory";
@@ -101,7 +100,8 @@ struct clap_host_t {
 // Layouts: 64-bit targets share one, 32-bit Windows has its own.
 #if UINTPTR_MAX == UINT64_MAX
 static_assert(sizeof(clap_version_t) == 12, "version layout");
-static_assert(offsetof(clap_plugin_entry_t, init) == 16 && offsetof(clap_plugin_entry_t, get_factory) == 32 &&
+static_assert(offsetof(clap_plugin_entry_t, init) == 16 &&
+                  offsetof(clap_plugin_entry_t, get_factory) == 32 &&
                   sizeof(clap_plugin_entry_t) == 40,
               "entry layout");
 static_assert(offsetof(clap_plugin_descriptor_t, id) == 16 &&
@@ -113,12 +113,14 @@ static_assert(offsetof(clap_plugin_t, init) == 16 && offsetof(clap_plugin_t, pro
                   offsetof(clap_plugin_t, on_main_thread) == 88 && sizeof(clap_plugin_t) == 96,
               "plug-in layout");
 static_assert(sizeof(clap_plugin_factory_t) == 24, "factory layout");
-static_assert(offsetof(clap_host_t, host_data) == 16 && offsetof(clap_host_t, get_extension) == 56 &&
+static_assert(offsetof(clap_host_t, host_data) == 16 &&
+                  offsetof(clap_host_t, get_extension) == 56 &&
                   offsetof(clap_host_t, request_callback) == 80 && sizeof(clap_host_t) == 88,
               "host layout");
 #else
 static_assert(sizeof(clap_version_t) == 12, "version layout");
-static_assert(offsetof(clap_plugin_entry_t, init) == 12 && offsetof(clap_plugin_entry_t, get_factory) == 20 &&
+static_assert(offsetof(clap_plugin_entry_t, init) == 12 &&
+                  offsetof(clap_plugin_entry_t, get_factory) == 20 &&
                   sizeof(clap_plugin_entry_t) == 24,
               "entry layout");
 static_assert(offsetof(clap_plugin_descriptor_t, id) == 12 &&
@@ -130,7 +132,8 @@ static_assert(offsetof(clap_plugin_t, init) == 8 && offsetof(clap_plugin_t, proc
                   offsetof(clap_plugin_t, on_main_thread) == 44 && sizeof(clap_plugin_t) == 48,
               "plug-in layout");
 static_assert(sizeof(clap_plugin_factory_t) == 12, "factory layout");
-static_assert(offsetof(clap_host_t, host_data) == 12 && offsetof(clap_host_t, get_extension) == 32 &&
+static_assert(offsetof(clap_host_t, host_data) == 12 &&
+                  offsetof(clap_host_t, get_extension) == 32 &&
                   offsetof(clap_host_t, request_callback) == 44 && sizeof(clap_host_t) == 48,
               "host layout");
 #endif

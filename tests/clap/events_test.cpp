@@ -23,9 +23,9 @@ float storedFor(clap_id id, double plain)
 
 // Events at the first frame, together at one frame, on consecutive frames and at the last.
 const std::vector<ParamChange> changes = {
-    {0, kDryWet, 0.8},       {0, kDamping, 2.0},     {257, kPredelay, 0.0007},
-    {257, kDistance, 0.45},  {258, kUnSolid, 1.0},   {1024, kPredelay, 0.733},
-    {1024, kDamping, 9.0},   {1025, kUnReflc, 0.0},  {2100, kDryWet, 1.0},
+    {0, kDryWet, 0.8},      {0, kDamping, 2.0},    {257, kPredelay, 0.0007},
+    {257, kDistance, 0.45}, {258, kUnSolid, 1.0},  {1024, kPredelay, 0.733},
+    {1024, kDamping, 9.0},  {1025, kUnReflc, 0.0}, {2100, kDryWet, 1.0},
     {2999, kDistance, 0.1},
 };
 
@@ -61,9 +61,11 @@ void expectSplitEqualsVst(double rate)
             done = end;
         }
         for (uint32_t f = 0; f < blockFrames; ++f) {
-            ASSERT_EQ(bitsOf(static_cast<float>(viaClap.left[f])), bitsOf(static_cast<float>(viaVst.left[f])))
+            ASSERT_EQ(bitsOf(static_cast<float>(viaClap.left[f])),
+                      bitsOf(static_cast<float>(viaVst.left[f])))
                 << "frame " << f << " of round " << round;
-            ASSERT_EQ(bitsOf(static_cast<float>(viaClap.right[f])), bitsOf(static_cast<float>(viaVst.right[f])))
+            ASSERT_EQ(bitsOf(static_cast<float>(viaClap.right[f])),
+                      bitsOf(static_cast<float>(viaVst.right[f])))
                 << "frame " << f << " of round " << round;
         }
     }
@@ -94,14 +96,14 @@ TEST(ClapEvents, ValuesAreClampedTruncatedOrSkipped)
         clap_id id;
         double sent, expected;
     } cases[] = {
-        {kDamping, 7.99, 7.0}, {kDamping, 12.0, 9.0},  {kUnSolid, -3.0, 0.0},
-        {kUnReflc, 2.5, 2.0},  {kDryWet, 1.5, 1.0},    {kDistance, -0.25, 0.0},
+        {kDamping, 7.99, 7.0},   {kDamping, 12.0, 9.0},  {kUnSolid, -3.0, 0.0},
+        {kUnReflc, 2.5, 2.0},    {kDryWet, 1.5, 1.0},    {kDistance, -0.25, 0.0},
         {kPredelay, 0.25, 0.25}, {kPredelay, nan, 0.25},
     };
     for (const Case& c : cases) {
         EventList events;
         events.add({5, c.id, c.sent});
-        events.add({6, 6, 0.5});     // no such parameter
+        events.add({6, 6, 0.5});  // no such parameter
         events.add({7, 9999, 0.5});
         ASSERT_EQ(clap->process(in.channels(), out.channels(), 64, events), CLAP_PROCESS_CONTINUE);
         double value = -1.0;
@@ -123,7 +125,8 @@ public:
         list_.get = [](const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
             auto* self = static_cast<PackedEvents*>(l->ctx);
             if (self->nullAt_ == static_cast<int>(i)) return nullptr;
-            return reinterpret_cast<const clap_event_header_t*>(self->bytes_.data() + self->offsets_[i]);
+            return reinterpret_cast<const clap_event_header_t*>(self->bytes_.data() +
+                                                                self->offsets_[i]);
         };
     }
     void add(const void* event, size_t size)
@@ -181,7 +184,7 @@ TEST(ClapEvents, UnalignedEventsAfterAGestureApply)
     PackedEvents events;
     events.gesture(0);
     events.param(3, kDryWet, 0.25);
-    events.param(3, kDamping, 4.0, 1);   // another event space
+    events.param(3, kDamping, 4.0, 1);  // another event space
     events.param(4, kDamping, 4.0, 0, CLAP_EVENT_PARAM_MOD);
     StereoBuffer<float> in(32), out(32);
     clap_audio_buffer_t ports[2];
@@ -212,10 +215,14 @@ TEST(ClapEvents, BrokenEventListsAreRefused)
             events.add(&h, sizeof h);
             break;
         }
-        case NullEntry: events.param(12, kDistance, 0.9); events.nullAt(1); break;
+        case NullEntry:
+            events.param(12, kDistance, 0.9);
+            events.nullAt(1);
+            break;
         }
         StereoBuffer<float> in(64), out(64);
-        for (uint32_t f = 0; f < 64; ++f) in.left[f] = in.right[f] = out.left[f] = out.right[f] = 0.5f;
+        for (uint32_t f = 0; f < 64; ++f)
+            in.left[f] = in.right[f] = out.left[f] = out.right[f] = 0.5f;
         clap_audio_buffer_t ports[2];
         const clap_process_t p = processOf(in, out, 64, ports, events.list());
         EXPECT_EQ(clap->plugin()->process(clap->plugin(), &p), CLAP_PROCESS_ERROR) << fault;

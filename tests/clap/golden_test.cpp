@@ -2,8 +2,8 @@
 // runs it (32-bit buffers for the f32 cases, 64-bit buffers for the f64 ones), gives the
 // table's digest. The values of each block arrive as the 24-byte state, which carries any
 // stored value, out-of-range and NaN ones included, exactly as the VST form stores them.
-#include "clap_fixture.h"
 #include "golden.h"
+#include "clap_fixture.h"
 
 namespace fenmoor::claptest {
 namespace {

@@ -64,7 +64,8 @@ TEST(ClapInstanceRules, OnlyTheFiveExtensionsAnswer)
     auto clap = newClap();
     ASSERT_TRUE(clap);
     const clap_plugin_t* p = clap->plugin();
-    for (const char* id : {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail"})
+    for (const char* id :
+         {"clap.audio-ports", "clap.params", "clap.state", "clap.latency", "clap.tail"})
         EXPECT_NE(p->get_extension(p, id), nullptr) << id;
     for (const char* id : {"clap.gui", "clap.note-ports", "clap.render", "clap.state-context/2",
                            "clap.audio-ports-config", "clap.params/2", ""})
@@ -135,7 +136,10 @@ TEST(ClapInstanceRules, BrokenProcessRecordsAreRefused)
         case MonoInput: ports[0].channel_count = 1; break;
         case NullBuffers: ports[1].data32 = nullptr; break;
         case NullChannel: ports[0].data32 = oneChannel; break;
-        case NullArrays: r.audio_inputs = nullptr; r.audio_outputs = nullptr; break;
+        case NullArrays:
+            r.audio_inputs = nullptr;
+            r.audio_outputs = nullptr;
+            break;
         }
         EXPECT_EQ(p->process(p, &r), CLAP_PROCESS_ERROR) << fault;
     }
@@ -143,7 +147,8 @@ TEST(ClapInstanceRules, BrokenProcessRecordsAreRefused)
 
     // Zero frames (a host's probe, input and output the same arrays) and no event list at all
     // are fine; a null transport is normal.
-    clap_audio_buffer_t same[2] = {{in.channels(), nullptr, 2, 0, 0}, {in.channels(), nullptr, 2, 0, 0}};
+    clap_audio_buffer_t same[2] = {{in.channels(), nullptr, 2, 0, 0},
+                                   {in.channels(), nullptr, 2, 0, 0}};
     clap_process_t probe{};
     probe.audio_inputs = &same[0];
     probe.audio_outputs = &same[1];
@@ -155,7 +160,8 @@ TEST(ClapInstanceRules, BrokenProcessRecordsAreRefused)
 
 TEST(ClapInstanceRules, NoHeapCallWhileProcessing)
 {
-    if (!testhooks::HeapCounter::available()) GTEST_SKIP() << "heap calls are not visible in this build";
+    if (!testhooks::HeapCounter::available())
+        GTEST_SKIP() << "heap calls are not visible in this build";
     auto clap = runningClap();
     ASSERT_TRUE(clap);
     StereoBuffer<float> in(4096), out(4096);

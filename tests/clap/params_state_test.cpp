@@ -144,11 +144,14 @@ TEST(ClapState, BrokenStreamsAreRefused)
     EXPECT_FALSE(clap->loadState(shortState));
     EXPECT_FALSE(clap->loadState(Bytes{}));
     const auto* state = clap->extension<clap_plugin_state_t>(CLAP_EXT_STATE);
-    const clap_istream_t failing = {nullptr, [](const clap_istream_t*, void*, uint64_t) -> int64_t { return -1; }};
+    const clap_istream_t failing = {
+        nullptr, [](const clap_istream_t*, void*, uint64_t) -> int64_t { return -1; }};
     EXPECT_FALSE(state->load(clap->plugin(), &failing));
     EXPECT_FALSE(state->load(clap->plugin(), nullptr));
-    const clap_ostream_t full = {nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t { return 0; }};
-    const clap_ostream_t broken = {nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t { return -1; }};
+    const clap_ostream_t full = {
+        nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t { return 0; }};
+    const clap_ostream_t broken = {
+        nullptr, [](const clap_ostream_t*, const void*, uint64_t) -> int64_t { return -1; }};
     EXPECT_FALSE(state->save(clap->plugin(), &full));
     EXPECT_FALSE(state->save(clap->plugin(), &broken));
     EXPECT_FALSE(state->save(clap->plugin(), nullptr));

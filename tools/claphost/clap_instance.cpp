@@ -217,8 +217,8 @@ std::vector<ParamInfo> ClapInstance::params() const
         clap_param_info_t info{};
         if (!params->get_info(plugin_, i, &info)) continue;
         info.name[sizeof info.name - 1] = '\0';
-        result.push_back({info.id, info.flags, info.name, info.min_value, info.max_value,
-                          info.default_value});
+        result.push_back(
+            {info.id, info.flags, info.name, info.min_value, info.max_value, info.default_value});
     }
     return result;
 }
@@ -248,8 +248,8 @@ std::vector<PortInfo> ClapInstance::ports(bool input) const
         clap_audio_port_info_t info{};
         if (!ports->get(plugin_, i, input, &info)) continue;
         info.name[sizeof info.name - 1] = '\0';
-        result.push_back({info.name, info.flags, info.channel_count,
-                          info.port_type ? info.port_type : ""});
+        result.push_back(
+            {info.name, info.flags, info.channel_count, info.port_type ? info.port_type : ""});
     }
     return result;
 }

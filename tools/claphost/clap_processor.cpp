@@ -15,7 +15,9 @@ constexpr int stereo = 2;
 class ClapPluginProcessor final : public fenmoor::render::Processor {
 public:
     explicit ClapPluginProcessor(std::unique_ptr<ClapLibrary> library)
-        : library_(std::move(library)) {}
+        : library_(std::move(library))
+    {
+    }
     ~ClapPluginProcessor() override { instance_.reset(); }  // the instance goes before its library
 
     fenmoor::render::PluginForm form() const override { return fenmoor::render::PluginForm::Vst; }
@@ -30,7 +32,8 @@ public:
             instance_ = ClapInstance::create(*library_, error);
             if (!instance_) return false;
             const std::vector<PortInfo> in = instance_->ports(true), out = instance_->ports(false);
-            if (in.empty() || out.empty() || in[0].channels != stereo || out[0].channels != stereo) {
+            if (in.empty() || out.empty() || in[0].channels != stereo ||
+                out[0].channels != stereo) {
                 error = library_->path() + " has no stereo main input and output";
                 instance_.reset();
                 return false;

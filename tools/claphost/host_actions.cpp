@@ -25,7 +25,8 @@ bool runBlocks(ClapInstance& instance, const vsthost::Sound& input, const Render
     for (size_t start = 0; start < frames; start += block) {
         const size_t n = std::min(block, frames - start);
         for (int c = 0; c < 2; ++c) {
-            const std::vector<float>& from = input.channels[std::min<size_t>(c, input.channels.size() - 1)];
+            const std::vector<float>& from =
+                input.channels[std::min<size_t>(c, input.channels.size() - 1)];
             for (size_t f = 0; f < n; ++f) in[c][f] = static_cast<Sample>(from[start + f]);
         }
         events.clear();
@@ -42,7 +43,8 @@ bool runBlocks(ClapInstance& instance, const vsthost::Sound& input, const Render
             return false;
         }
         for (int c = 0; c < 2; ++c)
-            for (size_t f = 0; f < n; ++f) output.channels[c][start + f] = static_cast<float>(out[c][f]);
+            for (size_t f = 0; f < n; ++f)
+                output.channels[c][start + f] = static_cast<float>(out[c][f]);
     }
     return true;
 }
@@ -53,17 +55,19 @@ void printAnswers(const ClapLibrary& library, const ClapInstance& instance, std:
 {
     const clap_plugin_descriptor_t* d = library.descriptor();
     out << "clap version: " << library.entry().clap_version.major << '.'
-        << library.entry().clap_version.minor << '.' << library.entry().clap_version.revision << '\n';
+        << library.entry().clap_version.minor << '.' << library.entry().clap_version.revision
+        << '\n';
     if (d) {
-        out << "id: " << text(d->id) << "\nname: " << text(d->name) << "\nvendor: "
-            << text(d->vendor) << "\nversion: " << text(d->version) << "\nfeatures:";
+        out << "id: " << text(d->id) << "\nname: " << text(d->name)
+            << "\nvendor: " << text(d->vendor) << "\nversion: " << text(d->version)
+            << "\nfeatures:";
         for (const char* const* f = d->features; f && *f; ++f) out << ' ' << *f;
         out << '\n';
     }
     for (bool input : {true, false})
         for (const PortInfo& p : instance.ports(input))
-            out << (input ? "input: " : "output: ") << p.name << ", " << p.channels
-                << " channels, " << p.type << ", flags " << p.flags << '\n';
+            out << (input ? "input: " : "output: ") << p.name << ", " << p.channels << " channels, "
+                << p.type << ", flags " << p.flags << '\n';
     out << "latency: " << instance.latency() << "\ntail: " << instance.tail() << '\n';
     for (const ParamInfo& p : instance.params()) {
         double value = 0.0;
@@ -74,8 +78,8 @@ void printAnswers(const ClapLibrary& library, const ClapInstance& instance, std:
     }
 }
 
-bool renderSound(ClapInstance& instance, const vsthost::Sound& input,
-                 const RenderOptions& options, vsthost::Sound& output, std::string& error)
+bool renderSound(ClapInstance& instance, const vsthost::Sound& input, const RenderOptions& options,
+                 vsthost::Sound& output, std::string& error)
 {
     if (input.channels.empty() || input.channels.size() > 2) {
         error = "the input must have 1 or 2 channels";
@@ -85,12 +89,14 @@ bool renderSound(ClapInstance& instance, const vsthost::Sound& input,
         error = "the block size must be at least 1 frame";
         return false;
     }
-    if (!instance.activate(input.sampleRate, 1, options.blockFrames) || !instance.startProcessing()) {
+    if (!instance.activate(input.sampleRate, 1, options.blockFrames) ||
+        !instance.startProcessing()) {
         error = "the plug-in refused to start at " + std::to_string(input.sampleRate) + " Hz";
         return false;
     }
-    const bool ok = options.doubleSamples ? runBlocks<double>(instance, input, options, output, error)
-                                          : runBlocks<float>(instance, input, options, output, error);
+    const bool ok = options.doubleSamples
+                        ? runBlocks<double>(instance, input, options, output, error)
+                        : runBlocks<float>(instance, input, options, output, error);
     instance.stopProcessing();
     instance.deactivate();
     output.sampleRate = input.sampleRate;

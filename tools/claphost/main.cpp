@@ -96,7 +96,8 @@ bool parse(int argc, char** argv, Options& o)
             positional.push_back(arg);
         }
     }
-    const char* usage = "usage: fenmoor-claphost info PLUGIN | render PLUGIN IN.wav OUT.wav [options]";
+    const char* usage =
+        "usage: fenmoor-claphost info PLUGIN | render PLUGIN IN.wav OUT.wav [options]";
     if (positional.empty()) return fail(usage);
     o.command = positional[0];
     if (o.command == "info" && positional.size() == 2) {
@@ -120,7 +121,8 @@ bool setUp(ClapInstance& instance, const Options& o)
         if (!file) return fail("cannot open " + o.stateIn);
         const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
                                                std::istreambuf_iterator<char>());
-        if (!instance.loadState(bytes)) return fail("the plug-in refused the state in " + o.stateIn);
+        if (!instance.loadState(bytes))
+            return fail("the plug-in refused the state in " + o.stateIn);
     }
     EventList events;
     for (const ParamChange& s : o.settings) {
@@ -144,7 +146,8 @@ bool run(const Options& o)
 {
     std::string error;
     fenmoor::vsthost::Sound input;
-    if (o.command == "render" && !fenmoor::vsthost::readWav(o.input, input, error)) return fail(error);
+    if (o.command == "render" && !fenmoor::vsthost::readWav(o.input, input, error))
+        return fail(error);
     std::unique_ptr<ClapLibrary> library = ClapLibrary::open(o.plugin, error);
     if (!library) return fail(error);
     std::unique_ptr<ClapInstance> instance = ClapInstance::create(*library, error);

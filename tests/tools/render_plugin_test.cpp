@@ -46,6 +46,17 @@ TEST_F(RenderPlugin, VstBinaryEqualsTheLinkedVstForm)
 #endif
 }
 
+TEST_F(RenderPlugin, ClapFileEqualsTheLinkedVstForm)
+{
+#ifdef FENMOOR_CLAP_PLUGIN
+    expectSameAsLinked(FENMOOR_CLAP_PLUGIN, testSignal(2, 44100, 0.2), {"--block", "300"});
+    expectSameAsLinked(FENMOOR_CLAP_PLUGIN, testSignal(2, 48000, 0.1),
+                       {"--vst-values", "1,0,0.33,0x1.0p-11,0.7,0.9"});
+#else
+    GTEST_SKIP() << "no CLAP plug-in in this build";
+#endif
+}
+
 TEST_F(RenderPlugin, AuBinaryEqualsTheLinkedAuForm)
 {
 #ifdef FENMOOR_AU_PLUGIN

@@ -8,6 +8,9 @@
 #if FENMOOR_HAVE_AUHOST
 #include "au_processor.h"
 #endif
+#if FENMOOR_HAVE_CLAPHOST
+#include "clap_processor.h"
+#endif
 
 namespace fenmoor::render {
 
@@ -22,8 +25,8 @@ bool probePluginForm(const std::string& path, PluginForm& form, std::string& err
         return false;
     }
     bool found = true;
-    if (dlsym(library, "VSTPluginMain")) {
-        form = PluginForm::Vst;
+    if (dlsym(library, "VSTPluginMain") || dlsym(library, "clap_entry")) {
+        form = PluginForm::Vst;  // a CLAP file takes the VST form's normalised values
     } else if (dlsym(library, "FenmoorFactory") || dlsym(library, "FenmoorEntry")) {
         form = PluginForm::Au;
     } else {
@@ -40,7 +43,14 @@ std::unique_ptr<Processor> makePluginProcessor(const std::string& path, PluginFo
                                                std::string& error)
 {
     std::unique_ptr<Processor> processor;
-    if (form == PluginForm::Vst) {
+    const bool isClap = path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
+    if (form == PluginForm::Vst && isClap) {
+#if FENMOOR_HAVE_CLAPHOST
+        processor = claphost::makeClapPluginProcessor(path, error);
+#else
+        error = "this fenmoor-render was built without the CLAP host; cannot run '" + path + "'";
+#endif
+    } else if (form == PluginForm::Vst) {
 #if FENMOOR_HAVE_VSTHOST
         processor = vsthost::makeVstPluginProcessor(path, error);
 #else

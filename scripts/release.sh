@@ -67,8 +67,9 @@ win="$stage/windows"
 strip_copy "$plugins/Fenmoor64.dll" "$win/vst2/Fenmoor64.dll" x86_64-w64-mingw32-strip
 strip_copy "$plugins/Fenmoor32.dll" "$win/vst2/Fenmoor32.dll" i686-w64-mingw32-strip
 nsis_defs=()
-if [ -e "$plugins/windows/Fenmoor.clap" ]; then
-  strip_copy "$plugins/windows/Fenmoor.clap" "$win/clap/Fenmoor.clap" x86_64-w64-mingw32-strip
+if [ -e "$plugins/win64/Fenmoor.clap" ] && [ -e "$plugins/win32/Fenmoor.clap" ]; then
+  strip_copy "$plugins/win64/Fenmoor.clap" "$win/clap/x64/Fenmoor.clap" x86_64-w64-mingw32-strip
+  strip_copy "$plugins/win32/Fenmoor.clap" "$win/clap/x86/Fenmoor.clap" i686-w64-mingw32-strip
   nsis_defs+=(-DWITH_CLAP)
 fi
 if [ -d "$plugins/Fenmoor.vst3/Contents/x86_64-win" ]; then

@@ -5,7 +5,8 @@
 ; Built by scripts/release.sh:
 ;   makensis -DVERSION=1.0.0 -DSTAGE=<folder of the files> -DOUTFILE=<installer> fenmoor.nsi
 ; STAGE holds vst2\Fenmoor64.dll and vst2\Fenmoor32.dll and, when those formats are built
-; (-DWITH_CLAP, -DWITH_VST3), clap\Fenmoor.clap and the bundle vst3\Fenmoor.vst3.
+; (-DWITH_CLAP, -DWITH_VST3), clap\x64\Fenmoor.clap, clap\x86\Fenmoor.clap and the bundle
+; vst3\Fenmoor.vst3.
 
 Unicode true
 SetCompressor /SOLID lzma
@@ -66,7 +67,9 @@ Section "Plug-ins"
   File "${STAGE}\vst2\Fenmoor32.dll"
 !ifdef WITH_CLAP
   SetOutPath "$COMMONFILES64\CLAP"
-  File "${STAGE}\clap\Fenmoor.clap"
+  File "${STAGE}\clap\x64\Fenmoor.clap"
+  SetOutPath "$COMMONFILES32\CLAP"
+  File "${STAGE}\clap\x86\Fenmoor.clap"
 !endif
 !ifdef WITH_VST3
   SetOutPath "$COMMONFILES64\VST3"
@@ -98,6 +101,8 @@ Section "Uninstall"
 !ifdef WITH_CLAP
   Delete "$COMMONFILES64\CLAP\Fenmoor.clap"
   RMDir "$COMMONFILES64\CLAP"
+  Delete "$COMMONFILES32\CLAP\Fenmoor.clap"
+  RMDir "$COMMONFILES32\CLAP"
 !endif
 !ifdef WITH_VST3
   RMDir /r "$COMMONFILES64\VST3\Fenmoor.vst3"

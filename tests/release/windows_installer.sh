@@ -23,7 +23,10 @@ expected=$( {
   echo "Program Files/Common Files/VST2/Fenmoor64.dll"
   echo "Program Files (x86)/Common Files/VST2/Fenmoor32.dll"
   echo "Program Files/larkspire/Fenmoor/Uninstall Fenmoor.exe"
-  [ -e "$stage/clap/Fenmoor.clap" ] && echo "Program Files/Common Files/CLAP/Fenmoor.clap"
+  if [ -e "$stage/clap/x64/Fenmoor.clap" ]; then
+    echo "Program Files/Common Files/CLAP/Fenmoor.clap"
+    echo "Program Files (x86)/Common Files/CLAP/Fenmoor.clap"
+  fi
   [ -d "$stage/vst3/Fenmoor.vst3" ] &&
     (cd "$stage/vst3" && find Fenmoor.vst3 -type f | sed 's|^|Program Files/Common Files/VST3/|')
   true

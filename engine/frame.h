@@ -246,12 +246,28 @@ inline typename L::V cycleNetwork(EngineState<N>& st, const BlockSettings& s, co
     st.matrix = L::advanced(st.matrix);
 
     // Output stage: wet signal, mix, fractional smoothing stage.
+    //
+    // The input guard keeps every signal of the network far above the subnormal range, but the
+    // mix is exactly zero while it takes only the wet signal (Dry/Wet 1) and the matrix or the
+    // early stage is still empty (after a reset, or when the unheard matrix was cleared); the
+    // smoothing stages then halve what they held on every cycle, down through the subnormal
+    // range. The lead and the stages' values are flushed to zero there (see flushed), so the
+    // state never holds a subnormal number; a normal value is never changed.
     const V wet = f.wetFromEarly ? early
                                  : L::mul(L::add(L::add(L::add(d.l1, d.l2), d.l3), d.l4), L::splat(0.0625f));
     const V mix = L::add(L::mul(wet, L::splat(s.wetAmount)), L::mul(L::splat(f.dryAmount), dry));
-    const V lead = L::mul(L::add(mix, L::load(st.distanceLead)), half);
+    const V lead = L::flushSubnormal(L::mul(L::add(mix, L::load(st.distanceLead)), half));
     L::store(st.distanceLead, lead);
-    return L::add(L::mul(L::splat(f.directAmount), mix), L::mul(lead, L::splat(s.distanceFrac)));
+    return L::flushSubnormal(L::add(L::mul(L::splat(f.directAmount), mix), L::mul(lead, L::splat(s.distanceFrac))));
+}
+
+// After the whole smoothing stages of a chunk: the cycle results and the stages' cells, with
+// subnormal values flushed to zero. Only a decay from an exactly zero mix reaches that range.
+template <class L, int N>
+inline void flushed(float (*taps)[N], int32_t count, float (*results)[N], int cycles)
+{
+    for (int k = 0; k < cycles; ++k) L::store(results[k], L::flushSubnormal(L::load(results[k])));
+    for (int32_t i = 0; i < count; ++i) L::store(taps[i], L::flushSubnormal(L::load(taps[i])));
 }
 
 // Priming: a count above every count used since the reset fills the cells from the mark up

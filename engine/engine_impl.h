@@ -77,7 +77,7 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const Block
         for (uint32_t i = 0; i < n; ++i) {
             const int c = scratch.cyclesSoFar[i];
             const V prev = L::load(scratch.results[c]);
-            const V out = L::add(prev, L::mul(L::sub(L::load(scratch.results[c + 1]), prev), L::splat(scratch.weight[i])));
+            const V out = frame::interpolated<L>(f, prev, L::load(scratch.results[c + 1]), scratch.weight[i]);
             float y[N];
             L::store(y, out);
             for (int ch = 0; ch < N; ++ch) dst[ch][size_t(start + i) * stride] = static_cast<Sample>(y[ch]);

@@ -56,6 +56,7 @@ struct FrameValues {
     int32_t boundCheckUpTo;
     bool unsolidAny, unsolid1, unsolid2, unsolid3;  // lane 4 is treated whenever any is
     bool unreflcAny, unreflc2, unreflc3, unreflc4;  // lane 1 is treated whenever any is
+    bool interpolates;   // some frames lie between cycles (rates above 48000 Hz)
     float dryAmount;     // 1 - wetAmount
     float directAmount;  // 1 - distanceFrac
     int32_t earlyBounds[4];  // diffusers 1 to 3, predelay
@@ -74,6 +75,7 @@ inline FrameValues frameValues(const BlockSettings& s)
     f.unreflc4 = f.unreflcAny && s.unreflcStep <= 0;
     f.unreflc3 = f.unreflcAny && s.unreflcStep <= 1;
     f.unreflc2 = f.unreflcAny && s.unreflcStep <= 2;
+    f.interpolates = !(s.cycleStep > cycleThreshold);
     f.dryAmount = 1.0f - s.wetAmount;
     f.directAmount = 1.0f - s.distanceFrac;
     f.earlyBounds[0] = s.diffuserLength1;
@@ -270,6 +272,16 @@ inline void flushed(float (*taps)[N], int32_t count, float (*results)[N], int cy
     for (int32_t i = 0; i < count; ++i) L::store(taps[i], L::flushSubnormal(L::load(taps[i])));
 }
 
+// The output between the two newest cycle results. Between two results that are zero or
+// normal the step can still be subnormal; it is flushed to zero. At rates up to 48000 Hz every
+// frame is a cycle frame, the output is the previous result itself, and nothing is checked.
+template <class L>
+inline typename L::V interpolated(const FrameValues& f, typename L::V prev, typename L::V last, float weight)
+{
+    const typename L::V y = L::add(prev, L::mul(L::sub(last, prev), L::splat(weight)));
+    return f.interpolates ? L::flushSubnormal(y) : y;
+}
+
 // Priming: a count above every count used since the reset fills the cells from the mark up
 // with u, for every channel from the same mark.
 template <class L, int N>
@@ -298,7 +310,7 @@ inline void run(EngineState<N>& st, const BlockSettings& s, const FrameValues& f
         st.cycleAccum = 0.0f;
     }
     const V prev = L::load(st.prevCycleOut);
-    L::store(y, L::add(prev, L::mul(L::sub(L::load(st.lastCycleOut), prev), L::splat(st.cycleAccum))));
+    L::store(y, interpolated<L>(f, prev, L::load(st.lastCycleOut), st.cycleAccum));
 
     // Noise advance; in stereo the right state steps once more when the two are close.
     L::advanceNoise(st.noiseState);

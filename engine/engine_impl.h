@@ -69,7 +69,7 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const Block
             frame::prime<L>(st, s.distanceCount, L::load(scratch.chainInput[0]));
             frame::distanceChains<L, N>(st.distanceTaps, s.distanceCount, scratch.chainInput,
                                         scratch.results + 2, cycles);
-            frame::flushed<L, N>(st.distanceTaps, s.distanceCount, scratch.results + 2, cycles);
+            if (f.mixCanVanish) frame::flushed<L, N>(st.distanceTaps, s.distanceCount, scratch.results + 2, cycles);
             L::store(st.prevCycleOut, L::load(scratch.results[cycles]));
             L::store(st.lastCycleOut, L::load(scratch.results[cycles + 1]));
         }

@@ -56,8 +56,6 @@ struct FrameValues {
     int32_t boundCheckUpTo;
     bool unsolidAny, unsolid1, unsolid2, unsolid3;  // lane 4 is treated whenever any is
     bool unreflcAny, unreflc2, unreflc3, unreflc4;  // lane 1 is treated whenever any is
-    bool mixCanVanish;   // no dry share: the mix is exactly zero while the wet signal is
-    bool flushOutput;    // and some frames lie between cycles (rates above 48000 Hz)
     float dryAmount;     // 1 - wetAmount
     float directAmount;  // 1 - distanceFrac
     int32_t earlyBounds[4];  // diffusers 1 to 3, predelay
@@ -77,8 +75,6 @@ inline FrameValues frameValues(const BlockSettings& s)
     f.unreflc3 = f.unreflcAny && s.unreflcStep <= 1;
     f.unreflc2 = f.unreflcAny && s.unreflcStep <= 2;
     f.dryAmount = 1.0f - s.wetAmount;
-    f.mixCanVanish = f.dryAmount == 0.0f;
-    f.flushOutput = f.mixCanVanish && !(s.cycleStep > cycleThreshold);
     f.directAmount = 1.0f - s.distanceFrac;
     f.earlyBounds[0] = s.diffuserLength1;
     f.earlyBounds[1] = s.diffuserLength2;
@@ -250,42 +246,12 @@ inline typename L::V cycleNetwork(EngineState<N>& st, const BlockSettings& s, co
     st.matrix = L::advanced(st.matrix);
 
     // Output stage: wet signal, mix, fractional smoothing stage.
-    //
-    // The input guard keeps every signal of the network far above the subnormal range, but the
-    // mix is exactly zero while it takes only the wet signal (Dry/Wet 1) and the matrix or the
-    // early stage is still empty (after a reset, or when the unheard matrix was cleared); the
-    // smoothing stages then halve what they held on every cycle, down through the subnormal
-    // range. In blocks without a dry share the lead and the stages' values are flushed to zero
-    // there (see flushed), so the state never holds a subnormal number; a normal value is never
-    // changed. With a dry share the mix holds the guarded input, never below about 1e-31.
     const V wet = f.wetFromEarly ? early
                                  : L::mul(L::add(L::add(L::add(d.l1, d.l2), d.l3), d.l4), L::splat(0.0625f));
     const V mix = L::add(L::mul(wet, L::splat(s.wetAmount)), L::mul(L::splat(f.dryAmount), dry));
-    V lead = L::mul(L::add(mix, L::load(st.distanceLead)), half);
-    if (f.mixCanVanish) lead = L::flushSubnormal(lead);
+    const V lead = L::mul(L::add(mix, L::load(st.distanceLead)), half);
     L::store(st.distanceLead, lead);
-    const V u = L::add(L::mul(L::splat(f.directAmount), mix), L::mul(lead, L::splat(s.distanceFrac)));
-    return f.mixCanVanish ? L::flushSubnormal(u) : u;
-}
-
-// After the whole smoothing stages of a chunk: the cycle results and the stages' cells, with
-// subnormal values flushed to zero. Only a decay from an exactly zero mix reaches that range.
-template <class L, int N>
-inline void flushed(float (*taps)[N], int32_t count, float (*results)[N], int cycles)
-{
-    for (int k = 0; k < cycles; ++k) L::store(results[k], L::flushSubnormal(L::load(results[k])));
-    for (int32_t i = 0; i < count; ++i) L::store(taps[i], L::flushSubnormal(L::load(taps[i])));
-}
-
-// The output between the two newest cycle results. Between two results that are zero or
-// normal the step can still be subnormal, when they are that small (only without a dry share);
-// it is flushed to zero then. At rates up to 48000 Hz every frame is a cycle frame and the
-// output is the previous result itself.
-template <class L>
-inline typename L::V interpolated(const FrameValues& f, typename L::V prev, typename L::V last, float weight)
-{
-    const typename L::V y = L::add(prev, L::mul(L::sub(last, prev), L::splat(weight)));
-    return f.flushOutput ? L::flushSubnormal(y) : y;
+    return L::add(L::mul(L::splat(f.directAmount), mix), L::mul(lead, L::splat(s.distanceFrac)));
 }
 
 // Priming: a count above every count used since the reset fills the cells from the mark up
@@ -316,7 +282,7 @@ inline void run(EngineState<N>& st, const BlockSettings& s, const FrameValues& f
         st.cycleAccum = 0.0f;
     }
     const V prev = L::load(st.prevCycleOut);
-    L::store(y, interpolated<L>(f, prev, L::load(st.lastCycleOut), st.cycleAccum));
+    L::store(y, L::add(prev, L::mul(L::sub(L::load(st.lastCycleOut), prev), L::splat(st.cycleAccum))));
 
     // Noise advance; in stereo the right state steps once more when the two are close.
     L::advanceNoise(st.noiseState);

@@ -37,8 +37,6 @@ struct DoubleFused {
     static inline float apply(float x, float y, float z) { return fusedViaDouble(x, y, z); }
 };
 
-constexpr float smallestNormal = 0x1p-126f;
-
 inline int32_t advance(int32_t pos, int32_t last) { return pos + 1 > last ? 0 : pos + 1; }
 
 // The read cell of a diffuser before its write: position + 1, wrapped by (bound + 1).
@@ -244,13 +242,6 @@ struct PortableLanes {
         }
         return true;
     }
-    // Each channel's value, or zero where it is subnormal (below the smallest normal float in
-    // magnitude); normal values pass unchanged.
-    static V flushSubnormal(V a)
-    {
-        for (int i = 0; i < N; ++i) a.v[i] = std::fabs(a.v[i]) < smallestNormal ? 0.0f : a.v[i];
-        return a;
-    }
     // Bit i set when channel i of a, b, c or d is above `bound` in magnitude. The values are
     // finite (the state never holds anything else), so the largest magnitude decides.
     static unsigned beyond(V a, V b, V c, V d, float bound)
@@ -313,11 +304,6 @@ struct StereoLanes {
         const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(states, _mm_set1_pd(scale)));
         a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
         return true;
-    }
-    __attribute__((target("fma"))) static inline V flushSubnormal(V a)
-    {
-        const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-        return {_mm_and_ps(a.x, _mm_cmpge_ps(m, _mm_set1_ps(smallestNormal)))};
     }
     __attribute__((target("fma"))) static inline unsigned beyond(V a, V b, V c, V d, float bound)
     {

@@ -51,9 +51,10 @@ inline float guardInput(float x, uint32_t noise)
 // complements are the same single-precision subtractions the frame would do each cycle.
 struct FrameValues {
     bool wetFromEarly;  // dampingValue below 1: the matrix is not heard
-    // The matrix bound is checked on the cycles whose lane-A2 position is at most this: every
-    // 40th cycle while the matrix is heard, every cycle while it is not.
-    int32_t boundCheckUpTo;
+    // The matrix bound is checked on the cycles whose lane-A2 position has no bit of this in
+    // common with it: every 40th cycle (position 0) while the matrix is heard, every cycle while
+    // it is not.
+    int32_t boundCheckMask;
     bool unsolidAny, unsolid1, unsolid2, unsolid3;  // lane 4 is treated whenever any is
     bool unreflcAny, unreflc2, unreflc3, unreflc4;  // lane 1 is treated whenever any is
     float dryAmount;     // 1 - wetAmount
@@ -65,7 +66,7 @@ inline FrameValues frameValues(const BlockSettings& s)
 {
     FrameValues f;
     f.wetFromEarly = s.dampingValue < 1.0f;
-    f.boundCheckUpTo = f.wetFromEarly ? boundA2 - 1 : 0;
+    f.boundCheckMask = f.wetFromEarly ? 0 : -1;
     f.unsolidAny = s.unsolidStep >= 0 && s.unsolidStep <= 3;
     f.unsolid1 = f.unsolidAny && s.unsolidStep <= 0;
     f.unsolid2 = f.unsolidAny && s.unsolidStep <= 1;
@@ -194,7 +195,7 @@ inline LaneValues<L> matrixStep(EngineState<N>& st, const BlockSettings& s, cons
     // loop takes hundreds of cycles, so the content cannot grow far between two checks. While it
     // is not heard, every cycle also checks what it would put out against the audio-level
     // bound, so no peak between two checks escapes (a tone with a 40-cycle period would).
-    if (p.posA2 <= f.boundCheckUpTo) {
+    if ((p.posA2 & f.boundCheckMask) == 0) {
         unsigned runaway = L::beyond(fb1, fb2, fb3, fb4, feedbackBound);
         if (f.wetFromEarly) runaway |= L::beyond(d.sum, d.sum, d.sum, d.sum, unheardSumBound);
         if (__builtin_expect(runaway != 0, 0))

@@ -31,10 +31,13 @@ constexpr float feedbackBound = 1.0e18f;
 // the setting stays, and all of it is heard the moment Damping reaches step 1. While the matrix
 // is not heard, every cycle compares what it would put out, the sum of its four stage-D reads
 // (the wet signal is that sum / 16), with this bound, and a channel whose sum leaves it has its
-// matrix cleared: nothing of it is heard then, and the content it holds when it is heard again
-// stays near wet 6 (+15.6 dBFS; the released tail peaks at most about +17 dBFS for any input
-// within +-1, since the content is checked as it leaves, not all of it at once). A second of
-// -6 dBFS noise with no lane filtered builds a sum of 70 to 78 and is released untouched.
+// matrix cleared; nothing of it is heard then. The sum is the check because it is what a
+// listener would get: it follows the released peak more closely than the lane values do, so
+// the bound can sit between the two limits that matter. Wet 6 (+15.6 dBFS) keeps a moderate
+// stay exact (a second of -6 dBFS noise with no lane filtered builds a sum of 70 to 78), and
+// what is heard after the switch stays near it: up to +17 dBFS from full-scale noise held for
+// seconds to an hour at any filter steps. (Input still in the early stage at the switch comes
+// on top of that, as the ordinary reverb of that input.)
 constexpr float unheardSumBound = 96.0f;
 
 inline float guardInput(float x, uint32_t noise)

@@ -12,14 +12,18 @@ namespace {
 
 enum class Entry { F32, F64 };
 
-// Runs `frames` frames of uniform noise with peaks at `level` (0: digital silence) through
-// the given entry point in blocks of 512 and returns the largest output magnitude; counts
-// subnormal output samples in `subnormals`.
+// What goes in: uniform noise, a 1200 Hz tone (one period every 40 engine cycles at 48000 Hz)
+// or a constant, at a peak level (0: digital silence).
+enum class Sound { Noise, Tone, Constant };
+
+// Runs `frames` frames of the sound through the given entry point in blocks of 512 and returns
+// the largest output magnitude; counts subnormal output samples in `subnormals`.
 float run(VstPlugin& plugin, Entry entry, uint64_t frames, float level, uint32_t& seed,
-          uint64_t* subnormals = nullptr)
+          uint64_t* subnormals = nullptr, Sound sound = Sound::Noise, float rate = 48000.0f)
 {
     constexpr uint32_t block = 512;
     float peak = 0.0f;
+    uint64_t at = 0;
     auto pass = [&](auto sample, uint32_t n) {
         using Sample = decltype(sample);
         static thread_local StereoBuffer<Sample> buffer(block);
@@ -27,7 +31,10 @@ float run(VstPlugin& plugin, Entry entry, uint64_t frames, float level, uint32_t
             seed ^= seed << 13;
             seed ^= seed >> 17;
             seed ^= seed << 5;
-            const float v = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2.0f * level;
+            float v = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2.0f * level;
+            if (sound == Sound::Tone)
+                v = level * static_cast<float>(std::sin(2.0 * M_PI * 1200.0 * static_cast<double>(at + f) / rate));
+            if (sound == Sound::Constant) v = level;
             buffer.left[f] = static_cast<Sample>(v);
             buffer.right[f] = static_cast<Sample>(-v);
         }
@@ -35,6 +42,7 @@ float run(VstPlugin& plugin, Entry entry, uint64_t frames, float level, uint32_t
             plugin.processFloat(buffer.channels(), buffer.channels(), static_cast<VstInt32>(n));
         else
             plugin.processDouble(buffer.channels(), buffer.channels(), static_cast<VstInt32>(n));
+        at += n;
         for (uint32_t f = 0; f < n; ++f)
             for (Sample s : {buffer.left[f], buffer.right[f]}) {
                 const float y = static_cast<float>(s);
@@ -70,6 +78,7 @@ struct Stay {
     double seconds;        // time at Damping step 0
     int dampingAfter;      // step reached
     Entry entry;
+    Sound sound = Sound::Noise;
 };
 
 class UnheardTail : public ::testing::TestWithParam<Stay> {};
@@ -86,7 +95,7 @@ TEST_P(UnheardTail, ReleaseStaysBelowPlus18dBFS)
     plugin->setParameter(2, static_cast<float>(c.unreflc) / 4.0f);
     plugin->setParameter(4, 1.0f);  // wet only
     uint32_t seed = 2463534242u;
-    run(*plugin, c.entry, static_cast<uint64_t>(c.seconds * c.rate), c.level, seed);
+    run(*plugin, c.entry, static_cast<uint64_t>(c.seconds * c.rate), c.level, seed, nullptr, c.sound, c.rate);
     run(*plugin, c.entry, static_cast<uint64_t>(0.3 * c.rate), 0.0f, seed);
     plugin->setParameter(0, static_cast<float>(c.dampingAfter) / 9.0f);
     uint64_t subnormals = 0;
@@ -107,14 +116,17 @@ INSTANTIATE_TEST_SUITE_P(
                       Stay{4, 0, 0.0f, 48000.0f, 60.0, 1, Entry::F32},  // silence alone grows
                       Stay{4, 0, 0.0f, 1000.0f, 3600.0, 1, Entry::F64},
                       Stay{0, 0, 1.0f, 1000.0f, 3600.0, 1, Entry::F32},
-                      Stay{3, 0, 1.0f, 1000.0f, 3600.0, 9, Entry::F64}),
+                      Stay{3, 0, 1.0f, 1000.0f, 3600.0, 9, Entry::F64},
+                      Stay{4, 0, 1.0f, 48000.0f, 30.0, 1, Entry::F32, Sound::Tone},
+                      Stay{0, 0, 1.0f, 48000.0f, 60.0, 1, Entry::F64, Sound::Constant}),
     [](const ::testing::TestParamInfo<Stay>& info) {
         const Stay& c = info.param;
         return "UnSolid" + std::to_string(c.unsolid) + "UnReflc" + std::to_string(c.unreflc) + "Peak" +
                std::to_string(static_cast<int>(c.level * 100.0f)) + "pc" +
                std::to_string(static_cast<int>(c.rate)) + "Hz" +
                std::to_string(static_cast<int>(c.seconds)) + "sToStep" + std::to_string(c.dampingAfter) +
-               (c.entry == Entry::F32 ? "Float" : "Double");
+               (c.entry == Entry::F32 ? "Float" : "Double") +
+               (c.sound == Sound::Tone ? "Tone" : c.sound == Sound::Constant ? "Constant" : "");
     });
 
 // Controls changed while the stream runs, the distance smoother stepped up and down at every

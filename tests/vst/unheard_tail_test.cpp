@@ -33,7 +33,7 @@ float run(VstPlugin& plugin, Entry entry, uint64_t frames, float level, uint32_t
             seed ^= seed << 5;
             float v = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2.0f * level;
             if (sound == Sound::Tone)
-                v = level * static_cast<float>(std::sin(2.0 * M_PI * 1200.0 * static_cast<double>(at + f) / rate));
+                v = level * static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * 1200.0 * static_cast<double>(at + f) / rate));
             if (sound == Sound::Constant) v = level;
             buffer.left[f] = static_cast<Sample>(v);
             buffer.right[f] = static_cast<Sample>(-v);

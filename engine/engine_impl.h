@@ -3,6 +3,9 @@
 // Internal to the engine.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
+
 #include "engine.h"
 
 #include "distance_chain.h"
@@ -82,6 +85,34 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const Block
             L::store(y, out);
             for (int ch = 0; ch < N; ++ch) dst[ch][size_t(start + i) * stride] = static_cast<Sample>(y[ch]);
         }
+    }
+}
+
+// The input guard keeps every signal of the network far above the subnormal range, but in a
+// block without a dry share (Dry/Wet 1) the mix is exactly zero while the matrix (or, below
+// Damping step 1, the early stage) is still empty: after a reset, after the unheard matrix was
+// cleared, or when Dry/Wet reaches 1 before the tail does. The distance smoother then halves
+// what it held on every cycle, down through the subnormal range. After such a block the
+// smoother's state and the block's output samples are settled: a subnormal value becomes zero,
+// every other value (signed zeros included) stays as it is. Other blocks need nothing: their mix
+// holds the guarded input, never below about 1e-31 in magnitude.
+constexpr float smallestNormal = 0x1p-126f;
+
+template <class T>
+inline void settle(T& v)
+{
+    if (v != T(0) && std::fabs(v) < T(smallestNormal)) v = T(0);
+}
+
+template <int N, class Sample>
+void settleSilentMix(EngineState<N>& st, Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    for (int ch = 0; ch < N; ++ch) {
+        settle(st.distanceLead[ch]);
+        settle(st.prevCycleOut[ch]);
+        settle(st.lastCycleOut[ch]);
+        for (auto& tap : st.distanceTaps) settle(tap[ch]);
+        for (uint32_t i = 0; i < frames; ++i) settle(out[ch][size_t(i) * stride]);
     }
 }
 
@@ -178,6 +209,7 @@ void Engine<Channels, Form>::process(const BlockSettings& settings, const float*
                                      float* const* out, uint32_t frames, uint32_t stride)
 {
     dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
+    if (settings.wetAmount == 1.0f) settleSilentMix(state_, out, frames, stride);
 }
 
 template <int Channels, FusedForm Form>
@@ -185,6 +217,7 @@ void Engine<Channels, Form>::process(const BlockSettings& settings, const double
                                      double* const* out, uint32_t frames, uint32_t stride)
 {
     dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
+    if (settings.wetAmount == 1.0f) settleSilentMix(state_, out, frames, stride);
 }
 
 }  // namespace fenmoor

@@ -27,6 +27,19 @@ constexpr float inputBound = 1.0e9f;
 // A channel's matrix whose feedback leaves this bound (only possible below Damping step 1,
 // where the matrix is not heard) is cleared before it can overflow.
 constexpr float feedbackBound = 1.0e18f;
+// Below Damping step 1 the matrix is not heard, but it keeps running with a loop gain of one
+// (above one where the UnSolid filter lifts the highs), so its content can grow for as long as
+// the setting stays, and all of it is heard the moment Damping reaches step 1. While the matrix
+// is not heard, every cycle compares what it would put out, the sum of its four stage-D reads
+// (the wet signal is that sum / 16), with this bound, and a channel whose sum leaves it has its
+// matrix cleared; nothing of it is heard then. The sum is the check because it is what a
+// listener would get: it follows the released peak more closely than the lane values do, so
+// the bound can sit between the two limits that matter. Wet 6 (+15.6 dBFS) keeps a moderate
+// stay exact (a second of -6 dBFS noise with no lane filtered builds a sum of 70 to 78), and
+// what is heard after the switch stays near it: up to +17 dBFS from full-scale noise held for
+// seconds to an hour at any filter steps. (Input still in the early stage at the switch comes
+// on top of that, as the ordinary reverb of that input.)
+constexpr float unheardSumBound = 96.0f;
 
 inline float guardInput(float x, uint32_t noise)
 {
@@ -42,6 +55,10 @@ inline float guardInput(float x, uint32_t noise)
 // complements are the same single-precision subtractions the frame would do each cycle.
 struct FrameValues {
     bool wetFromEarly;  // dampingValue below 1: the matrix is not heard
+    // The matrix bound is checked on the cycles whose lane-A2 position has no bit of this in
+    // common with it: every 40th cycle (position 0) while the matrix is heard, every cycle while
+    // it is not.
+    int32_t boundCheckMask;
     bool unsolidAny, unsolid1, unsolid2, unsolid3;  // lane 4 is treated whenever any is
     bool unreflcAny, unreflc2, unreflc3, unreflc4;  // lane 1 is treated whenever any is
     float dryAmount;     // 1 - wetAmount
@@ -53,6 +70,7 @@ inline FrameValues frameValues(const BlockSettings& s)
 {
     FrameValues f;
     f.wetFromEarly = s.dampingValue < 1.0f;
+    f.boundCheckMask = f.wetFromEarly ? 0 : -1;
     f.unsolidAny = s.unsolidStep >= 0 && s.unsolidStep <= 3;
     f.unsolid1 = f.unsolidAny && s.unsolidStep <= 0;
     f.unsolid2 = f.unsolidAny && s.unsolidStep <= 1;
@@ -176,10 +194,14 @@ inline LaneValues<L> matrixStep(EngineState<N>& st, const BlockSettings& s, cons
     L::store(st.feedback3, fb3);
     L::store(st.feedback4, fb4);
 
-    // The bound is checked once per pass of the shortest memory (every 40 cycles): a pass of
-    // the loop takes hundreds of cycles, so the content cannot grow far between two checks.
-    if (p.posA2 == 0) {
-        const unsigned runaway = L::beyond(fb1, fb2, fb3, fb4, feedbackBound);
+    // While the matrix is heard its loop gain is below one and the runaway bound is only a
+    // safety net, checked once per pass of the shortest memory (every 40 cycles): a pass of the
+    // loop takes hundreds of cycles, so the content cannot grow far between two checks. While it
+    // is not heard, every cycle also checks what it would put out against the audio-level
+    // bound, so no peak between two checks escapes (a tone with a 40-cycle period would).
+    if ((p.posA2 & f.boundCheckMask) == 0) {
+        unsigned runaway = L::beyond(fb1, fb2, fb3, fb4, feedbackBound);
+        if (f.wetFromEarly) runaway |= L::beyond(d.sum, d.sum, d.sum, d.sum, unheardSumBound);
         if (__builtin_expect(runaway != 0, 0))
             for (int ch = 0; ch < N; ++ch)
                 if (runaway & (1u << ch)) st.clearMatrix(ch);

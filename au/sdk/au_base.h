@@ -163,8 +163,13 @@ protected:
 
 private:
     OSStatus CheckElement(AudioUnitScope scope, AudioUnitElement element);
-    // The class-info objects handed to the host on Linux: the host never releases them, so the
-    // unit keeps them until it closes and accepts only these back in SetProperty.
+public:
+    // How many of the class-info objects handed to the host on Linux stay valid: the host never
+    // releases them, so the unit keeps the newest ones (oldest first), releases the oldest when
+    // a new one is handed out beyond this, and accepts only those it keeps back in SetProperty.
+    static constexpr size_t kKeptClassInfoStates = 64;
+
+private:
     std::vector<CFPropertyListRef> handedOutStates_;
     CFStringRef presetName_ = nullptr;
 

@@ -115,6 +115,12 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         CFPropertyListRef state = nullptr;
         if (OSStatus r = SaveState(&state)) return r;
 #if !defined(__APPLE__)
+        // The newest states stay readable; the oldest is released once the window is full, so
+        // a host that polls the state holds a bounded amount of memory.
+        if (handedOutStates_.size() == kKeptClassInfoStates) {
+            CFRelease(handedOutStates_.front());
+            handedOutStates_.erase(handedOutStates_.begin());
+        }
         handedOutStates_.push_back(state);
 #endif
         writeValue(data, state);

@@ -1,6 +1,9 @@
 // The saved class-info state: the six values round-trip, foreign objects are refused, and a
 // restore touches no engine memory.
+#include <malloc.h>
+
 #include "au_fixture.h"
+#include "heap_counter.h"
 
 namespace fenmoor::autest {
 namespace {
@@ -23,6 +26,16 @@ std::vector<float> values(AuInstance& unit)
     std::vector<float> v(6);
     for (UInt32 id = 0; id < 6; ++id) unit.getParameter(id, kAudioUnitScope_Global, 0, &v[id]);
     return v;
+}
+
+// Heap bytes in use in the whole process (the library's allocations included).
+size_t inUseBytes()
+{
+#if defined(__GLIBC__)
+    return mallinfo2().uordblks;
+#else
+    return 0;
+#endif
 }
 
 TEST_P(ClassInfoTest, SixValuesRoundTrip)
@@ -65,6 +78,27 @@ TEST_P(ClassInfoTest, RestoreKeepsTheTailInTheMemories)
     const Audio silence(1, 4096);
     EXPECT_EQ(renderSlices(*a.session, silence, {1024}).channel,
               renderSlices(*b.session, silence, {1024}).channel);
+}
+
+// A host polling the state 20000 times holds a bounded amount of memory; the newest states stay
+// readable.
+TEST_P(ClassInfoTest, PollingHoldsABoundedAmount)
+{
+    auto unit = openUnit(GetParam());
+    for (int i = 0; i < 200; ++i) save(*unit);
+    const size_t settled = inUseBytes();
+    for (int i = 0; i < 20000; ++i) save(*unit);
+    if (testhooks::HeapCounter::available()) {
+        EXPECT_LT(inUseBytes(), settled + 16384) << "20000 reads grew the heap";
+    }
+    // The newest ones are still valid.
+    const float set[6] = {1, 2, 3, 4, 0.25f, 0.75f};
+    Session(*unit).setParameters(set);
+    const CFPropertyListRef kept = save(*unit);
+    for (int i = 0; i < 10; ++i) save(*unit);
+    Session(*unit).setParameters(std::vector<float>(6, 0.0f).data());
+    ASSERT_EQ(unit->set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, kept), noErr);
+    EXPECT_EQ(values(*unit), std::vector<float>(set, set + 6));
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ClassInfoTest,

@@ -79,35 +79,40 @@ TEST(Robustness, HugeInputsNeverOverflowTheState)
     EXPECT_EQ(frame::guardInput(3.0e38f, 5), 1.0e9f);
 }
 
-// At Damping step 0 the matrix is not heard and its loop gain is one: a runaway content is
-// cleared once a feedback value leaves the bound, long before it could overflow.
-TEST(Robustness, UnheardMatrixIsBoundedAtDampingZero)
+// While the matrix is heard only a runaway feedback (beyond 1e18) clears it, checked when lane
+// A2 wraps. While it is not heard (Damping below step 1), every cycle clears a channel whose
+// stage-D sum, what the matrix would put out times 16, leaves 96; the other channel keeps its own.
+TEST(Robustness, MatrixBoundsHeardAndUnheard)
 {
     using Lanes = frame::PortableLanes<2, frame::SoftwareFused>;
-    auto e = freshEngine<Engine<2, FusedForm::Single>>();
-    BlockSettings s = testing::vstSettings({0.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f});
-    const frame::FrameValues f = frame::frameValues(s);
-    EngineState<2>& st = e->state();
     const Lanes::V early{{0.25f, 0.25f}};
-    st.matrix.posA2 = 0;  // the cycle on which the bound is checked
-    MatrixPositions p = st.matrix;
-    st.delayD3.cell[p.posD3][1] = 3.0e18f;  // as if the right channel's content had grown there
-    st.delayB1.cell[100][1] = 5.0e17f;
-    st.delayB1.cell[100][0] = 5.0e17f;
-    frame::matrixStep<Lanes>(st, s, f, p, early);
-    st.matrix = frame::advancedScalar(p);
-    EXPECT_EQ(st.feedback1[1], 0.0f);
-    EXPECT_EQ(st.delayB1.cell[100][1], 0.0f);
-    EXPECT_EQ(st.delayB1.cell[100][0], 5.0e17f);  // the left channel keeps its own
-
-    // Below the bound nothing is touched.
-    st.matrix.posA2 = 0;
-    p = st.matrix;
-    st.delayD3.cell[p.posD3][1] = 1.0e17f;
-    frame::matrixStep<Lanes>(st, s, f, p, early);
-    st.matrix = frame::advancedScalar(p);
-    EXPECT_NE(st.feedback3[1], 0.0f);
-    EXPECT_TRUE(allFinite(st));
+    struct Case {
+        float damping;  // normalised
+        int32_t posA2;  // lane A2's position on the checked cycle
+        float d3Right;  // the right channel's stage-D lane 3 read
+        bool cleared;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 3.0e18f, true},    {0.0f, 17, 97.0f, true},     {0.0f, 17, 95.0f, false},
+        {0.0f, 17, -97.0f, true},    {0.12f, 0, 3.0e18f, true},   {0.12f, 0, 1.0e17f, false},
+        {0.12f, 17, 3.0e18f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.damping) + " " + ::testing::PrintToString(c.d3Right) +
+                     " at " + ::testing::PrintToString(c.posA2));
+        auto e = freshEngine<Engine<2, FusedForm::Single>>();
+        const BlockSettings s = testing::vstSettings({c.damping, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f});
+        EngineState<2>& st = e->state();
+        st.matrix.posA2 = c.posA2;
+        const MatrixPositions p = st.matrix;
+        st.delayD3.cell[p.posD3][1] = c.d3Right;
+        st.delayB1.cell[100][0] = st.delayB1.cell[100][1] = 5.0f;
+        frame::matrixStep<Lanes>(st, s, frame::frameValues(s), p, early);
+        EXPECT_EQ(st.delayB1.cell[100][1] == 0.0f, c.cleared);
+        EXPECT_EQ(st.feedback3[1] == 0.0f, c.cleared);
+        EXPECT_EQ(st.delayB1.cell[100][0], 5.0f);  // the left channel keeps its own
+        EXPECT_TRUE(allFinite(st));
+    }
 }
 
 // The setting most prone to growth, run for a long time on loud noise, stays finite.

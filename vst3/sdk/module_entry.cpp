@@ -27,7 +27,8 @@ int moduleEntryCount() { return entries.load(); }
 }  // namespace vst3
 
 #if defined(_WIN32)
-#define VST3_EXPORT extern "C" __declspec(dllexport)
+// Exported by the module's definition file.
+#define VST3_EXPORT extern "C"
 VST3_EXPORT bool InitDll() { return enter(); }
 VST3_EXPORT bool ExitDll() { return leave(); }
 #else

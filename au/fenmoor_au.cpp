@@ -8,7 +8,9 @@ namespace fenmoor::au {
 
 namespace {
 
-// The parameter names, in ID order; constants the host must not release.
+// The parameter names, in ID order; constants the host must not release. A constant string
+// needs a literal, so the names stand here as well as in the control table; the tests pin
+// both to the published names.
 static const CFStringRef kParameterAName = CFSTR("Damping");
 static const CFStringRef kParameterBName = CFSTR("UnSolid");
 static const CFStringRef kParameterCName = CFSTR("UnReflc");

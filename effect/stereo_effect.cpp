@@ -80,6 +80,11 @@ BlockSettings StereoEffect::blockSettings(VstEntryPrecision entry) const
     return vstBlockSettings(v, sampleRate(), nativeCycleStepPrecision, entry);
 }
 
+double StereoEffect::tailSeconds() const
+{
+    return tailBoundSeconds(blockSettings(VstEntryPrecision::Single), sampleRate());
+}
+
 void StereoEffect::process(const float* const* in, float* const* out, uint32_t frames)
 {
     if (!usable(in, out, frames)) return;

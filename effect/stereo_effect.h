@@ -17,6 +17,7 @@
 #include "block_settings.h"
 #include "controls.h"
 #include "engine.h"
+#include "tail_bound.h"
 
 namespace fenmoor {
 
@@ -57,6 +58,10 @@ public:
 
     // The settings a block would run with now (tests, tail bounds).
     BlockSettings blockSettings(VstEntryPrecision entry) const;
+
+    // [thread-safe] Seconds the reverb keeps sounding after its input stops, for the current
+    // values and rate (at most maxTailSeconds).
+    double tailSeconds() const;
 
 private:
     std::atomic<float> values_[controlCount];

@@ -11,10 +11,6 @@ namespace {
 
 constexpr float cyclePeriod = 2.0833333e-5f;  // seconds per cycle: the float nearest 1/48000
 constexpr float diffuserScale = 81.408f;       // q(n+1) = sqrt(q(n) * 81.408): fixed point 81.408
-constexpr float distanceScale = 7.28f;         // (Distnce * 7.28)^2 stages: 52.998 at Distnce 1
-constexpr float dampingSteps = 9.99f;          // normalised Damping to steps 0..9
-constexpr float filterSteps = 4.99f;           // normalised UnSolid/UnReflc to steps 0..4
-constexpr float predelaySteps = 998.0f;        // normalised Predlay to prime index 0..998
 constexpr float feedbackAtZero = 0.0625f;      // loop gain 1 per pass at Damping step 0
 constexpr float feedbackPerStep = 0.003125f;   // loop gain falls by 0.05 per Damping step
 
@@ -64,10 +60,7 @@ void applyDistance(BlockSettings& s, float distance)
 
 }  // namespace
 
-float safeVstControl(int index, float value)
-{
-    return clampOr(value, 0.0f, 1.0f, controlSpecs[index].vstDefault);
-}
+float safeVstControl(int index, float value) { return usableVstValue(index, value); }
 
 float safeNativeControl(int index, float value)
 {
@@ -94,7 +87,7 @@ float cycleStepAu(double sampleRate)
     return 1.0f / period;
 }
 
-BlockSettings vstBlockSettings(const float controls[6], float sampleRate, CycleStepPrecision cycle,
+BlockSettings vstBlockSettings(const float controls[controlCount], float sampleRate, CycleStepPrecision cycle,
                                VstEntryPrecision entry)
 {
     float v[controlCount];
@@ -104,23 +97,25 @@ BlockSettings vstBlockSettings(const float controls[6], float sampleRate, CycleS
     s.cycleStep = cycle == CycleStepPrecision::Single ? cycleStepSingle(sampleRate)
                                                       : cycleStepDouble(sampleRate);
 
-    const float p = v[kPredelay] * predelaySteps;
+    // The untruncated predelay quantity sets the diffuser lengths; its whole part is the step.
+    const float p = v[kPredelay] * vstStepScale(kPredelay);
     applyLengths(s, p);
     if (entry == VstEntryPrecision::Single)
-        s.bypassEarly = static_cast<int32_t>(p) < 1;
+        s.bypassEarly = vstStep(kPredelay, v[kPredelay]) < 1;
     else
-        s.bypassEarly = static_cast<int32_t>(static_cast<double>(v[kPredelay]) * 998.0) < 1;
+        s.bypassEarly = static_cast<int32_t>(static_cast<double>(v[kPredelay]) *
+                                             controlSpecs[kPredelay].vstScale) < 1;
 
-    s.dampingValue = static_cast<float>(static_cast<int32_t>(v[kDamping] * dampingSteps));
+    s.dampingValue = static_cast<float>(vstStep(kDamping, v[kDamping]));
     s.feedbackGain = feedbackAtZero - feedbackPerStep * s.dampingValue;
-    s.unsolidStep = 4 - static_cast<int32_t>(v[kUnSolid] * filterSteps);
-    s.unreflcStep = 4 - static_cast<int32_t>(v[kUnReflc] * filterSteps);
+    s.unsolidStep = controlSpecs[kUnSolid].steps - vstStep(kUnSolid, v[kUnSolid]);
+    s.unreflcStep = controlSpecs[kUnReflc].steps - vstStep(kUnReflc, v[kUnReflc]);
     s.wetAmount = v[kDryWet];
     applyDistance(s, v[kDistance]);
     return s;
 }
 
-BlockSettings auBlockSettings(const float controls[6], double sampleRate)
+BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate)
 {
     float v[controlCount];
     for (int i = 0; i < controlCount; ++i) v[i] = safeNativeControl(i, controls[i]);
@@ -131,8 +126,8 @@ BlockSettings auBlockSettings(const float controls[6], double sampleRate)
     s.bypassEarly = v[kPredelay] < 1.0f;
     s.dampingValue = v[kDamping];
     s.feedbackGain = feedbackAtZero + v[kDamping] * -feedbackPerStep;
-    s.unsolidStep = static_cast<int32_t>(4.0f - v[kUnSolid]);
-    s.unreflcStep = static_cast<int32_t>(4.0f - v[kUnReflc]);
+    s.unsolidStep = static_cast<int32_t>(controlSpecs[kUnSolid].nativeMax - v[kUnSolid]);
+    s.unreflcStep = static_cast<int32_t>(controlSpecs[kUnReflc].nativeMax - v[kUnReflc]);
     s.wetAmount = v[kDryWet];
     applyDistance(s, v[kDistance]);
     return s;

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "controls.h"
+
 namespace fenmoor {
 
 struct BlockSettings {
@@ -43,11 +45,11 @@ constexpr CycleStepPrecision nativeCycleStepPrecision =
     sizeof(void*) == 8 ? CycleStepPrecision::Single : CycleStepPrecision::Double;
 
 // VST rule: controls[i] are the stored normalised values (0..1), sampleRate as the host set it.
-BlockSettings vstBlockSettings(const float controls[6], float sampleRate, CycleStepPrecision cycle,
-                               VstEntryPrecision entry);
+BlockSettings vstBlockSettings(const float controls[controlCount], float sampleRate,
+                               CycleStepPrecision cycle, VstEntryPrecision entry);
 
 // Audio Unit rule: controls[i] are in their own units (Damping 0..9, ..., Predlay 0..998, ...).
-BlockSettings auBlockSettings(const float controls[6], double sampleRate);
+BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate);
 
 // The cycle step alone, by each rule (exposed for tests).
 float cycleStepSingle(float sampleRate);

@@ -70,7 +70,8 @@ using MonoEngine = Engine<1, FusedForm::DoubleRounded>;
 
 extern template class Engine<2, FusedForm::Single>;
 extern template class Engine<1, FusedForm::DoubleRounded>;
-// The other two combinations exist so that every form can be tested against every channel count.
+// The other two combinations exist so that every form can be tested against every channel
+// count; only the tests' support library instantiates them.
 extern template class Engine<1, FusedForm::Single>;
 extern template class Engine<2, FusedForm::DoubleRounded>;
 

@@ -1,5 +1,6 @@
 // The processing calls of the engine, for the translation units that instantiate its forms
-// (engine_stereo.cpp, engine_kernel.cpp, engine_test_forms.cpp). Internal to the engine.
+// (engine_stereo.cpp, engine_kernel.cpp, and, for the tests only, tests/support/engine_test_forms.cpp).
+// Internal to the engine.
 #pragma once
 
 #include "engine.h"

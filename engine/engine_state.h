@@ -8,22 +8,19 @@
 // by side (cell[i][0] left, cell[i][1] right): one load serves both channels.
 //
 // All memory is fixed-capacity arrays inside the record, sized for the longest lengths any
-// control can select; nothing is ever allocated.
+// control can select, with no spare cell; nothing is ever allocated.
 #pragma once
 
 #include <cstdint>
 
+#include "matrix_bounds.h"
+
 namespace fenmoor {
 
-// A delay memory of fixed capacity for every channel. Reset clears the first `Cleared` cells;
-// the engine never touches the cells beyond them.
-template <int Capacity, int Cleared, int Channels>
+// A delay memory of `Cells` cells for every channel, every one of them used; reset clears them.
+template <int Cells, int Channels>
 struct DelayMemory {
-    static_assert(Cleared <= Capacity, "cleared extent within the capacity");
-    static constexpr int capacity = Capacity;
-    static constexpr int cleared = Cleared;
-
-    alignas(8) float cell[Capacity][Channels] = {};
+    alignas(8) float cell[Cells][Channels] = {};
 
     DelayMemory() = default;
     DelayMemory(const DelayMemory&) = delete;
@@ -31,12 +28,12 @@ struct DelayMemory {
 
     void clear()
     {
-        for (int i = 0; i < Cleared; ++i)
+        for (int i = 0; i < Cells; ++i)
             for (int c = 0; c < Channels; ++c) cell[i][c] = 0.0f;
     }
     void clearChannel(int c)
     {
-        for (int i = 0; i < Cleared; ++i) cell[i][c] = 0.0f;
+        for (int i = 0; i < Cells; ++i) cell[i][c] = 0.0f;
     }
 };
 
@@ -44,16 +41,12 @@ struct DelayMemory {
 // changes, so it runs as a ring of b cells: each cycle reads the oldest cell at the write
 // position, writes the new value in its place, and the position wraps to 0 after b - 1.
 template <int Bound, int Channels>
-struct MatrixMemory : DelayMemory<Bound + 5, Bound + 2, Channels> {
-    static constexpr int32_t bound = Bound;
-    static constexpr int32_t lastPosition = Bound - 1;
-};
+using MatrixMemory = DelayMemory<Bound, Channels>;
 
-// Wrap bounds of the sixteen matrix memories, in cycles.
-constexpr int32_t boundA1 = 1317, boundA2 = 40, boundA3 = 71, boundA4 = 74;
-constexpr int32_t boundB1 = 2139, boundB2 = 65, boundB3 = 350, boundB4 = 2025;
-constexpr int32_t boundC1 = 654, boundC2 = 686, boundC3 = 384, boundC4 = 257;
-constexpr int32_t boundD1 = 1743, boundD2 = 1764, boundD3 = 217, boundD4 = 1751;
+// The longest bounds of the early stage's memories, those of the top Predlay: diffusers 1 to
+// 3, then the predelay. Their positions run from 0 up to and including the bound (also while a
+// shorter bound takes over, until they wrap), so each memory holds bound + 1 cells.
+constexpr int32_t longestEarlyBounds[4] = {1873, 887, 617, 7919};
 
 constexpr int distanceStages = 52;
 
@@ -86,28 +79,27 @@ struct EngineState {
     float cycleAccum = 0.0f;
 
     // Feedback matrix memories.
-    MatrixMemory<boundA1, Channels> delayA1;
-    MatrixMemory<boundA2, Channels> delayA2;
-    MatrixMemory<boundA3, Channels> delayA3;
-    MatrixMemory<boundA4, Channels> delayA4;
-    MatrixMemory<boundB1, Channels> delayB1;
-    MatrixMemory<boundB2, Channels> delayB2;
-    MatrixMemory<boundB3, Channels> delayB3;
-    MatrixMemory<boundB4, Channels> delayB4;
-    MatrixMemory<boundC1, Channels> delayC1;
-    MatrixMemory<boundC2, Channels> delayC2;
-    MatrixMemory<boundC3, Channels> delayC3;
-    MatrixMemory<boundC4, Channels> delayC4;
-    MatrixMemory<boundD1, Channels> delayD1;
-    MatrixMemory<boundD2, Channels> delayD2;
-    MatrixMemory<boundD3, Channels> delayD3;
-    MatrixMemory<boundD4, Channels> delayD4;
-    // Early stage: capacities for the longest bounds an in-range Predlay selects
-    // (1873, 887, 617 and 7919).
-    DelayMemory<1885, 1882, Channels> diffuser1;
-    DelayMemory<915, 912, Channels> diffuser2;
-    DelayMemory<625, 622, Channels> diffuser3;
-    DelayMemory<7925, 7922, Channels> predelayLine;
+    MatrixMemory<matrixBounds[0][0], Channels> delayA1;
+    MatrixMemory<matrixBounds[0][1], Channels> delayA2;
+    MatrixMemory<matrixBounds[0][2], Channels> delayA3;
+    MatrixMemory<matrixBounds[0][3], Channels> delayA4;
+    MatrixMemory<matrixBounds[1][0], Channels> delayB1;
+    MatrixMemory<matrixBounds[1][1], Channels> delayB2;
+    MatrixMemory<matrixBounds[1][2], Channels> delayB3;
+    MatrixMemory<matrixBounds[1][3], Channels> delayB4;
+    MatrixMemory<matrixBounds[2][0], Channels> delayC1;
+    MatrixMemory<matrixBounds[2][1], Channels> delayC2;
+    MatrixMemory<matrixBounds[2][2], Channels> delayC3;
+    MatrixMemory<matrixBounds[2][3], Channels> delayC4;
+    MatrixMemory<matrixBounds[3][0], Channels> delayD1;
+    MatrixMemory<matrixBounds[3][1], Channels> delayD2;
+    MatrixMemory<matrixBounds[3][2], Channels> delayD3;
+    MatrixMemory<matrixBounds[3][3], Channels> delayD4;
+    // Early stage, sized for the longest bounds.
+    DelayMemory<longestEarlyBounds[0] + 1, Channels> diffuser1;
+    DelayMemory<longestEarlyBounds[1] + 1, Channels> diffuser2;
+    DelayMemory<longestEarlyBounds[2] + 1, Channels> diffuser3;
+    DelayMemory<longestEarlyBounds[3] + 1, Channels> predelayLine;
 
     // Registers carried from one cycle to the next. (The scratch values of a cycle, the early
     // stage's output, the lane values and the mix, live in the frame only.)

@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "block_settings.h"
+#include "cycle_clock.h"
 #include "engine_state.h"
 #include "lanes.h"
 
 namespace fenmoor::frame {
 
-constexpr float cycleThreshold = 0.9999999f;  // a cycle when the accumulator exceeds this
+using ::fenmoor::cycleThreshold;
 constexpr double nearSilence = 1.18e-23;      // inputs below this are replaced by noise
 // The smallest float whose double is at least 1.18e-23: |x| >= nearSilenceFloat exactly when
 // the widened |x| >= 1.18e-23.
@@ -199,6 +200,19 @@ inline typename L::V guarded(const EngineState<N>& st, const float (&x)[N])
     return L::load(safe);
 }
 
+// One hop of an early-stage diffuser (an allpass of gain one half): the input less half the
+// value read enters the memory at `write`; the output is half of what entered plus the value
+// at the position one cycle on, fused.
+template <class L, class Memory>
+inline typename L::V allpassStep(Memory& memory, int32_t read, int32_t write, int32_t next,
+                                 typename L::V in)
+{
+    const typename L::V half = L::splat(0.5f);
+    const typename L::V entered = L::sub(in, L::mul(half, L::load(memory.cell[read])));
+    L::store(memory.cell[write], entered);
+    return L::fused(half, entered, L::load(memory.cell[next]));
+}
+
 // The network of one cycle for every channel: early stage, matrix, and the output stage up to
 // the distance chain. Returns u, the value that enters the whole smoothing stages.
 template <class L, int N>
@@ -208,21 +222,20 @@ inline typename L::V cycleNetwork(EngineState<N>& st, const BlockSettings& s, co
     using V = typename L::V;
     const V half = L::splat(0.5f);
 
-    // Early stage: predelay, then diffusers 3, 2 and 1, each hop one cycle.
+    // Early stage: predelay, then diffusers 3, 2 and 1, each hop one cycle. Each diffuser
+    // takes the value the next one gave in the cycle before, so diffuser 1 runs first.
     const EarlyStep e = L::earlyStep(st.early, f.earlyBounds);
     const EarlyPositions& w = st.early;
-    const V d1 = L::sub(L::load(st.diffuserOut2), L::mul(half, L::load(st.diffuser1.cell[e.read.posDiffuser1])));
-    const V d2 = L::sub(L::load(st.diffuserOut3), L::mul(half, L::load(st.diffuser2.cell[e.read.posDiffuser2])));
-    const V d3 = L::sub(L::load(st.predelayOut), L::mul(half, L::load(st.diffuser3.cell[e.read.posDiffuser3])));
-    L::store(st.diffuser1.cell[w.posDiffuser1], d1);
-    L::store(st.diffuser2.cell[w.posDiffuser2], d2);
-    L::store(st.diffuser3.cell[w.posDiffuser3], d3);
+    const V d1 = allpassStep<L>(st.diffuser1, e.read.posDiffuser1, w.posDiffuser1,
+                                e.next.posDiffuser1, L::load(st.diffuserOut2));
+    L::store(st.diffuserOut2, allpassStep<L>(st.diffuser2, e.read.posDiffuser2, w.posDiffuser2,
+                                             e.next.posDiffuser2, L::load(st.diffuserOut3)));
+    L::store(st.diffuserOut3, allpassStep<L>(st.diffuser3, e.read.posDiffuser3, w.posDiffuser3,
+                                             e.next.posDiffuser3, L::load(st.predelayOut)));
     L::store(st.predelayLine.cell[w.posPredelay], dry);
-    st.early = e.next;
-    const V early = s.bypassEarly ? dry : L::fused(half, d1, L::load(st.diffuser1.cell[e.next.posDiffuser1]));
-    L::store(st.diffuserOut2, L::fused(half, d2, L::load(st.diffuser2.cell[e.next.posDiffuser2])));
-    L::store(st.diffuserOut3, L::fused(half, d3, L::load(st.diffuser3.cell[e.next.posDiffuser3])));
     L::store(st.predelayOut, L::load(st.predelayLine.cell[e.next.posPredelay]));
+    st.early = e.next;
+    const V early = s.bypassEarly ? dry : d1;
 
     const LaneValues<L> d = matrixStep<L>(st, s, f, st.matrix, early);
     st.matrix = L::advanced(st.matrix);

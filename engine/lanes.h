@@ -46,14 +46,15 @@ inline int32_t nextRead(int32_t pos, int32_t bound) { return pos + 1 > bound ? p
 inline MatrixPositions advancedScalar(const MatrixPositions& p)
 {
     MatrixPositions n;
-    n.posA1 = advance(p.posA1, boundA1 - 1); n.posA2 = advance(p.posA2, boundA2 - 1);
-    n.posA3 = advance(p.posA3, boundA3 - 1); n.posA4 = advance(p.posA4, boundA4 - 1);
-    n.posB1 = advance(p.posB1, boundB1 - 1); n.posB2 = advance(p.posB2, boundB2 - 1);
-    n.posB3 = advance(p.posB3, boundB3 - 1); n.posB4 = advance(p.posB4, boundB4 - 1);
-    n.posC1 = advance(p.posC1, boundC1 - 1); n.posC2 = advance(p.posC2, boundC2 - 1);
-    n.posC3 = advance(p.posC3, boundC3 - 1); n.posC4 = advance(p.posC4, boundC4 - 1);
-    n.posD1 = advance(p.posD1, boundD1 - 1); n.posD2 = advance(p.posD2, boundD2 - 1);
-    n.posD3 = advance(p.posD3, boundD3 - 1); n.posD4 = advance(p.posD4, boundD4 - 1);
+    const int32_t *a = matrixBounds[0], *b = matrixBounds[1], *c = matrixBounds[2], *d = matrixBounds[3];
+    n.posA1 = advance(p.posA1, a[0] - 1); n.posA2 = advance(p.posA2, a[1] - 1);
+    n.posA3 = advance(p.posA3, a[2] - 1); n.posA4 = advance(p.posA4, a[3] - 1);
+    n.posB1 = advance(p.posB1, b[0] - 1); n.posB2 = advance(p.posB2, b[1] - 1);
+    n.posB3 = advance(p.posB3, b[2] - 1); n.posB4 = advance(p.posB4, b[3] - 1);
+    n.posC1 = advance(p.posC1, c[0] - 1); n.posC2 = advance(p.posC2, c[1] - 1);
+    n.posC3 = advance(p.posC3, c[2] - 1); n.posC4 = advance(p.posC4, c[3] - 1);
+    n.posD1 = advance(p.posD1, d[0] - 1); n.posD2 = advance(p.posD2, d[1] - 1);
+    n.posD3 = advance(p.posD3, d[2] - 1); n.posD4 = advance(p.posD4, d[3] - 1);
     return n;
 }
 
@@ -108,11 +109,11 @@ inline MatrixPositions advancedPositions(const MatrixPositions& p)
     static_assert(sizeof(MatrixPositions) == 64, "sixteen packed positions");
     const __m128i* in = reinterpret_cast<const __m128i*>(&p);
     const __m128i one = _mm_set1_epi32(1);
-    const __m128i last[4] = {
-        _mm_setr_epi32(boundA1 - 1, boundA2 - 1, boundA3 - 1, boundA4 - 1),
-        _mm_setr_epi32(boundB1 - 1, boundB2 - 1, boundB3 - 1, boundB4 - 1),
-        _mm_setr_epi32(boundC1 - 1, boundC2 - 1, boundC3 - 1, boundC4 - 1),
-        _mm_setr_epi32(boundD1 - 1, boundD2 - 1, boundD3 - 1, boundD4 - 1)};
+    __m128i last[matrixStages];
+    for (int k = 0; k < matrixStages; ++k) {
+        const int32_t* b = matrixBounds[k];
+        last[k] = _mm_setr_epi32(b[0] - 1, b[1] - 1, b[2] - 1, b[3] - 1);
+    }
     MatrixPositions n;
     __m128i* out = reinterpret_cast<__m128i*>(&n);
     for (int k = 0; k < 4; ++k) {

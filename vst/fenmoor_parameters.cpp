@@ -12,10 +12,6 @@ using fenmoor::controlCount;
 
 bool isControl(VstInt32 index) { return index >= 0 && index < controlCount; }
 
-// Whole steps shown for the stepped controls: the value widened to double, times this, cut
-// toward zero. 0 marks the two controls shown as decimal numbers.
-constexpr double displaySteps[controlCount] = {9.99, 4.99, 4.99, 998.0, 0.0, 0.0};
-
 // Cuts a display product toward zero into a 32-bit integer; a product beyond that range holds
 // at its end and a NaN shows as 0, where a plain conversion would be undefined.
 VstInt32 wholeStep(double product)
@@ -51,10 +47,12 @@ void Fenmoor::getParameterLabel(VstInt32 index, char* text)
 void Fenmoor::getParameterDisplay(VstInt32 index, char* text)
 {
     if (!isControl(index)) return;
+    // A stepped control shows its whole step: the value widened to double times the step
+    // scale, cut toward zero; the two continuous ones show the value as a decimal number.
     const float value = effect.value(index);
-    if (displaySteps[index] > 0.0)
-        int2string(wholeStep(static_cast<double>(value) * displaySteps[index]), text,
-                   kVstMaxParamStrLen);
+    const double scale = fenmoor::controlSpecs[index].vstScale;
+    if (fenmoor::controlSpecs[index].steps > 0)
+        int2string(wholeStep(static_cast<double>(value) * scale), text, kVstMaxParamStrLen);
     else
         float2string(value, text, kVstMaxParamStrLen);
 }

@@ -134,8 +134,6 @@ public:
     OSStatus ScheduleParameters(const AudioUnitParameterEvent* events, UInt32 count);
 
     bool IsInitialized() const { return initialized_; }
-    AudioComponentInstance GetComponentInstance() const { return instance_; }
-    AUScope& Scope(AudioUnitScope scope) { return scopes_[scope]; }
     // Null for a scope other than global, input and output.
     AUScope* FindScope(AudioUnitScope scope) { return scope <= 2 ? &scopes_[scope] : nullptr; }
     AUElement& Globals() { return *scopes_[kAudioUnitScope_Global].GetElement(0); }

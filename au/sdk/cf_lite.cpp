@@ -51,12 +51,8 @@ void CFRelease(CFTypeRef object)
     Object* head = const_cast<Object*>(header(object));
     if (--head->refs > 0) return;
     switch (head->kind) {
-    case cflite::kString: {
-        auto* string = reinterpret_cast<CFLiteString*>(head);
-        delete[] string->text;
-        delete string;
+    case cflite::kString:  // only constant strings exist (CFSTR), which are never counted
         break;
-    }
     case cflite::kNumber:
         delete reinterpret_cast<CFLiteNumber*>(head);
         break;
@@ -82,15 +78,6 @@ CFTypeID CFStringGetTypeID() { return cflite::kString; }
 CFTypeID CFNumberGetTypeID() { return cflite::kNumber; }
 CFTypeID CFDataGetTypeID() { return cflite::kData; }
 CFTypeID CFDictionaryGetTypeID() { return cflite::kDictionary; }
-
-CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding)
-{
-    if (!text) return nullptr;
-    const size_t length = std::strlen(text);
-    char* copy = new char[length + 1];
-    std::memcpy(copy, text, length + 1);
-    return new CFLiteString{{cflite::kString, 1}, copy};
-}
 
 bool CFStringGetCString(CFStringRef string, char* buffer, CFIndex size, CFStringEncoding)
 {

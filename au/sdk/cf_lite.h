@@ -68,7 +68,6 @@ CFTypeID CFNumberGetTypeID();
 CFTypeID CFDataGetTypeID();
 CFTypeID CFDictionaryGetTypeID();
 
-CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* text, CFStringEncoding);
 // Copies the text, zero-terminated, when it fits in `size` bytes; false (and an empty buffer)
 // when it does not.
 bool CFStringGetCString(CFStringRef string, char* buffer, CFIndex size, CFStringEncoding);

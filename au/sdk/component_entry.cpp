@@ -2,6 +2,7 @@
 #include "component_entry.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace ausdk {
 
@@ -86,12 +87,14 @@ OSStatus open(ComponentParameters* params, UnitMaker make)
     return noErr;
 }
 
-OSStatus dispatchSelector(ComponentParameters* params, AUEffectBase* unit)
+// The selectors in four groups; each answers badComponentSelector for one it does not handle.
+
+// Close, version, can-do, initialise and uninitialise.
+OSStatus lifecycleSelector(ComponentParameters* params, AUEffectBase* unit)
 {
     using namespace dispatch;
-    const SInt16 what = params->what;
     const auto args = [params](int count) { return Arguments(params, count); };
-    switch (what) {
+    switch (params->what) {
     case kComponentCloseSelect:
         CloseUnit(unit);
         return noErr;
@@ -107,10 +110,16 @@ OSStatus dispatchSelector(ComponentParameters* params, AUEffectBase* unit)
     case kAudioUnitUninitializeSelect:
         return Uninitialize(unit);
     default:
-        break;
+        return badComponentSelector;
     }
+}
 
-    switch (what) {
+// Properties and their listeners.
+OSStatus propertySelector(ComponentParameters* params, AUEffectBase* unit)
+{
+    using namespace dispatch;
+    const auto args = [params](int count) { return Arguments(params, count); };
+    switch (params->what) {
     case kAudioUnitGetPropertyInfoSelect: {
         const Arguments a = args(5);
         if (!a.complete()) return kAudio_ParamError;
@@ -128,23 +137,6 @@ OSStatus dispatchSelector(ComponentParameters* params, AUEffectBase* unit)
         if (!a.complete()) return kAudio_ParamError;
         return SetProperty(unit, a.value<UInt32>(0), a.value<UInt32>(1), a.value<UInt32>(2),
                            a.pointer<const void>(3), a.value<UInt32>(4));
-    }
-    case kAudioUnitGetParameterSelect: {
-        const Arguments a = args(4);
-        if (!a.complete()) return kAudio_ParamError;
-        return GetParameter(unit, a.value<UInt32>(0), a.value<UInt32>(1), a.value<UInt32>(2),
-                            a.pointer<AudioUnitParameterValue>(3));
-    }
-    case kAudioUnitSetParameterSelect: {
-        const Arguments a = args(5);
-        if (!a.complete()) return kAudio_ParamError;
-        return SetParameter(unit, a.value<UInt32>(0), a.value<UInt32>(1), a.value<UInt32>(2),
-                            a.value<Float32>(3), a.value<UInt32>(4));
-    }
-    case kAudioUnitResetSelect: {
-        const Arguments a = args(2);
-        if (!a.complete()) return kAudio_ParamError;
-        return Reset(unit, a.value<UInt32>(0), a.value<UInt32>(1));
     }
     case kAudioUnitAddPropertyListenerSelect: {
         const Arguments a = args(3);
@@ -165,6 +157,46 @@ OSStatus dispatchSelector(ComponentParameters* params, AUEffectBase* unit)
                                       a.function<AudioUnitPropertyListenerProc>(1),
                                       a.pointer<void>(2), true);
     }
+    default:
+        return badComponentSelector;
+    }
+}
+
+// Parameters and reset.
+OSStatus parameterSelector(ComponentParameters* params, AUEffectBase* unit)
+{
+    using namespace dispatch;
+    const auto args = [params](int count) { return Arguments(params, count); };
+    switch (params->what) {
+    case kAudioUnitGetParameterSelect: {
+        const Arguments a = args(4);
+        if (!a.complete()) return kAudio_ParamError;
+        return GetParameter(unit, a.value<UInt32>(0), a.value<UInt32>(1), a.value<UInt32>(2),
+                            a.pointer<AudioUnitParameterValue>(3));
+    }
+    case kAudioUnitSetParameterSelect: {
+        const Arguments a = args(5);
+        if (!a.complete()) return kAudio_ParamError;
+        return SetParameter(unit, a.value<UInt32>(0), a.value<UInt32>(1), a.value<UInt32>(2),
+                            a.value<Float32>(3), a.value<UInt32>(4));
+    }
+    case kAudioUnitResetSelect: {
+        const Arguments a = args(2);
+        if (!a.complete()) return kAudio_ParamError;
+        return Reset(unit, a.value<UInt32>(0), a.value<UInt32>(1));
+    }
+    default:
+        return badComponentSelector;
+    }
+}
+
+// Rendering, its notifications and parameter changes scheduled within a render.
+OSStatus renderSelector(ComponentParameters* params, AUEffectBase* unit)
+{
+    using namespace dispatch;
+    const SInt16 what = params->what;
+    const auto args = [params](int count) { return Arguments(params, count); };
+    switch (params->what) {
     case kAudioUnitAddRenderNotifySelect:
     case kAudioUnitRemoveRenderNotifySelect: {
         const Arguments a = args(2);
@@ -190,6 +222,17 @@ OSStatus dispatchSelector(ComponentParameters* params, AUEffectBase* unit)
     default:
         return badComponentSelector;
     }
+}
+
+// Runs the selector through the group that handles it. The groups' selectors are disjoint:
+// every other group answers badComponentSelector.
+OSStatus dispatchSelector(ComponentParameters* params, AUEffectBase* unit)
+{
+    for (auto group : {lifecycleSelector, propertySelector, parameterSelector, renderSelector}) {
+        const OSStatus status = group(params, unit);
+        if (status != badComponentSelector) return status;
+    }
+    return badComponentSelector;
 }
 
 }  // namespace

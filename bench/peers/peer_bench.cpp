@@ -15,13 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "plugin_library.h"
+#include "vst_library.h"
 #include "vst_plugin.h"
 
 namespace {
 
 using fenmoor::vsthost::HostConfig;
-using fenmoor::vsthost::PluginLibrary;
+using fenmoor::host::DynamicLibrary;
+using fenmoor::vsthost::openVstLibrary;
 using fenmoor::vsthost::VstPlugin;
 
 constexpr int blockFrames = 512;
@@ -47,7 +48,7 @@ std::vector<Peer> defaultPeers()
 
 struct Loaded {
     Peer peer;
-    std::unique_ptr<PluginLibrary> library;
+    std::unique_ptr<DynamicLibrary> library;
     std::unique_ptr<VstPlugin> plugin;
     std::vector<std::vector<float>> inputs, outputs;
     std::vector<float*> in, out;
@@ -64,7 +65,7 @@ double median(std::vector<double> v)
 
 bool load(Loaded& l, double rate, std::string& error)
 {
-    l.library = PluginLibrary::open(l.peer.path, error);
+    l.library = openVstLibrary(l.peer.path, error);
     if (!l.library) return false;
     HostConfig config;
     config.sampleRate = static_cast<float>(rate);

@@ -5,11 +5,11 @@
 
 namespace fenmoor::autest {
 
-const auhost::PluginLibrary& library()
+const host::DynamicLibrary& library()
 {
-    static std::unique_ptr<auhost::PluginLibrary> loaded = [] {
+    static std::unique_ptr<host::DynamicLibrary> loaded = [] {
         std::string error;
-        auto lib = auhost::PluginLibrary::load(FENMOOR_AU_PLUGIN, error);
+        auto lib = auhost::openAuLibrary(FENMOOR_AU_PLUGIN, error);
         if (!lib) ADD_FAILURE() << error;
         return lib;
     }();

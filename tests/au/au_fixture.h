@@ -20,7 +20,7 @@ using auhost::RenderMode;
 using auhost::Session;
 using auhost::StreamSetup;
 
-const auhost::PluginLibrary& library();
+const host::DynamicLibrary& library();
 std::unique_ptr<AuInstance> openUnit(EntryKind kind);
 
 // One vector per channel.

@@ -7,6 +7,7 @@
 
 #include "block_settings.h"
 #include "controls.h"
+#include "engine_state.h"
 #include "prime_table.h"
 
 namespace fenmoor {
@@ -195,6 +196,28 @@ TEST(BlockSettings, UnusableSampleRatesRunEveryFrame)
         EXPECT_EQ(cycleStepSingle(rate), 1.0f);
         EXPECT_EQ(cycleStepAu(rate), 1.0f);
     }
+}
+
+// The early memories are sized for the longest bounds: every Predlay, in either form and
+// between whole values, selects bounds within them, and the top one reaches them.
+TEST(BlockSettings, EarlyBoundsStayWithinTheEarlyMemories)
+{
+    auto within = [](const BlockSettings& s) {
+        const int32_t lengths[4] = {s.diffuserLength1, s.diffuserLength2, s.diffuserLength3,
+                                    s.predelayLength};
+        for (int k = 0; k < 4; ++k)
+            if (lengths[k] > longestEarlyBounds[k]) return false;
+        return true;
+    };
+    for (int i = 0; i <= 4 * 998; ++i) {
+        ASSERT_TRUE(within(au(kPredelay, i / 4.0f))) << i;
+        ASSERT_TRUE(within(vst(kPredelay, i / (4.0f * 998.0f)))) << i;
+    }
+    const BlockSettings top = vst(kPredelay, 1.0f);
+    EXPECT_EQ(top.diffuserLength1, longestEarlyBounds[0]);
+    EXPECT_EQ(top.diffuserLength2, longestEarlyBounds[1]);
+    EXPECT_EQ(top.diffuserLength3, longestEarlyBounds[2]);
+    EXPECT_EQ(top.predelayLength, longestEarlyBounds[3]);
 }
 
 }  // namespace

@@ -53,6 +53,9 @@ TEST(RenderControls, StoredValueLiesInsideTheStep)
         EXPECT_EQ(static_cast<int>(std::nextafter(value, 1.0f) * 998.0f), step);
     }
     EXPECT_FLOAT_EQ(vstValueForStep(kDamping, 6), 6.5f / 9.99f);
+    // Steps beyond the range take the nearest step.
+    EXPECT_EQ(vstValueForStep(kDamping, 12), vstValueForStep(kDamping, 9));
+    EXPECT_EQ(vstValueForStep(kPredelay, -3), vstValueForStep(kPredelay, 0));
 }
 
 TEST(RenderControls, UnnamedControlsKeepTheFormsDefaults)

@@ -94,10 +94,10 @@ TEST_F(RenderOutput, StepsInTheirOwnUnitsSelectThoseSteps)
     const Sound named = render(input, {"--damping", "3", "--unsolid", "0", "--unreflc", "4",
                                        "--predelay", "0", "--mix", "0.8", "--distance", "1",
                                        "--tail", "0.2"});
-    const float values[6] = {render::vstValueForStep(kDamping, 3),
-                             render::vstValueForStep(kUnSolid, 0),
-                             render::vstValueForStep(kUnReflc, 4),
-                             render::vstValueForStep(kPredelay, 0), 0.8f, 1.0f};
+    const float values[6] = {vstValueForStep(kDamping, 3),
+                             vstValueForStep(kUnSolid, 0),
+                             vstValueForStep(kUnReflc, 4),
+                             vstValueForStep(kPredelay, 0), 0.8f, 1.0f};
     EXPECT_EQ(bitsOf(named.samples), bitsOf(vstReference(input, values, 9600)));
 
     // Controls not given keep the stored defaults exactly, in both forms.

@@ -109,7 +109,7 @@ TEST(VstIdentity, HostThatAnswersVersionZeroGetsNoInstance)
     std::srand(1);
     EXPECT_FALSE(VstPlugin::create(pluginLibrary(), config, error));
     // The entry point never dereferences a missing callback.
-    EXPECT_EQ(pluginLibrary().entry()(nullptr), nullptr);
+    EXPECT_EQ(vsthost::vstEntry(pluginLibrary())(nullptr), nullptr);
 }
 
 TEST(VstIdentity, ExportsMainAsTheSameEntryPoint)

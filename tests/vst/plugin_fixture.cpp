@@ -4,11 +4,11 @@
 
 namespace fenmoor::vsttest {
 
-const vsthost::PluginLibrary& pluginLibrary()
+const host::DynamicLibrary& pluginLibrary()
 {
-    static std::unique_ptr<vsthost::PluginLibrary> library = [] {
+    static std::unique_ptr<host::DynamicLibrary> library = [] {
         std::string error;
-        auto lib = vsthost::PluginLibrary::open(FENMOOR_VST_PLUGIN, error);
+        auto lib = vsthost::openVstLibrary(FENMOOR_VST_PLUGIN, error);
         if (!lib) {
             ADD_FAILURE() << error;
             std::abort();
@@ -20,7 +20,7 @@ const vsthost::PluginLibrary& pluginLibrary()
 
 std::unique_ptr<VstPlugin> newInstance(HostConfig config)
 {
-    const vsthost::PluginLibrary& library = pluginLibrary();
+    const host::DynamicLibrary& library = pluginLibrary();
     std::string error;
     std::srand(1);
     std::unique_ptr<VstPlugin> plugin = VstPlugin::create(library, std::move(config), error);

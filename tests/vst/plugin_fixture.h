@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin_library.h"
+#include "vst_library.h"
 #include "vst_plugin.h"
 
 namespace fenmoor::vsttest {
@@ -20,7 +20,7 @@ using vsthost::HostConfig;
 using vsthost::VstPlugin;
 
 // FENMOOR_VST_PLUGIN names Fenmoor.so, Fenmoor64.dll or Fenmoor32.dll.
-const vsthost::PluginLibrary& pluginLibrary();
+const host::DynamicLibrary& pluginLibrary();
 
 // A fresh instance (null only on failure, which the test reports).
 std::unique_ptr<VstPlugin> newInstance(HostConfig config = HostConfig{});

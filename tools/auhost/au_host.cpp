@@ -61,44 +61,43 @@ extern "C" __attribute__((visibility("default"))) OSStatus AudioUnitRender(
 
 namespace fenmoor::auhost {
 
-std::unique_ptr<PluginLibrary> PluginLibrary::load(const std::string& path, std::string& error)
+EntryFunction componentEntry(const host::DynamicLibrary& library)
 {
-    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        error = "cannot load Audio Unit library: " + std::string(reason ? reason : path);
+    return reinterpret_cast<EntryFunction>(library.symbol("FenmoorEntry"));
+}
+
+FactoryFunction factoryEntry(const host::DynamicLibrary& library)
+{
+    return reinterpret_cast<FactoryFunction>(library.symbol("FenmoorFactory"));
+}
+
+std::unique_ptr<host::DynamicLibrary> openAuLibrary(const std::string& path, std::string& error)
+{
+    std::unique_ptr<host::DynamicLibrary> library = host::DynamicLibrary::open(path, error);
+    if (!library) {
+        error = "cannot load Audio Unit library: " + error;
         return nullptr;
     }
-    std::unique_ptr<PluginLibrary> library(new PluginLibrary);
-    library->handle_ = handle;
-    library->entry_ = reinterpret_cast<EntryFunction>(dlsym(handle, "FenmoorEntry"));
-    library->factory_ = reinterpret_cast<FactoryFunction>(dlsym(handle, "FenmoorFactory"));
-    if (!library->entry_ && !library->factory_) {
+    if (!componentEntry(*library) && !factoryEntry(*library)) {
         error = "'" + path + "' is no Fenmoor Audio Unit (no FenmoorFactory or FenmoorEntry)";
         return nullptr;
     }
     return library;
 }
 
-PluginLibrary::~PluginLibrary()
-{
-    if (handle_) dlclose(handle_);
-}
-
-std::unique_ptr<AuInstance> AuInstance::open(const PluginLibrary& library, EntryKind kind,
+std::unique_ptr<AuInstance> AuInstance::open(const host::DynamicLibrary& library, EntryKind kind,
                                              std::string& error)
 {
     std::unique_ptr<AuInstance> unit(new AuInstance);
     unit->kind_ = kind;
     unit->instance_ = newInstancePointer();
     if (kind == EntryKind::Factory) {
-        if (!library.factory()) {
+        if (!factoryEntry(library)) {
             error = "the library has no FenmoorFactory";
             return nullptr;
         }
         const AudioComponentDescription description{0x61756678 /* aufx */, 0, 0, 0, 0};
-        AudioComponentPlugInInterface* plugIn = library.factory()(&description);
+        AudioComponentPlugInInterface* plugIn = factoryEntry(library)(&description);
         if (!plugIn || !plugIn->Open || !plugIn->Close || !plugIn->Lookup) {
             error = "FenmoorFactory gave no plug-in interface";
             return nullptr;
@@ -114,11 +113,11 @@ std::unique_ptr<AuInstance> AuInstance::open(const PluginLibrary& library, Entry
             return nullptr;  // the destructor closes it
         }
     } else {
-        if (!library.entry()) {
+        if (!componentEntry(library)) {
             error = "the library has no FenmoorEntry";
             return nullptr;
         }
-        unit->entry_ = library.entry();
+        unit->entry_ = componentEntry(library);
         if (const OSStatus status = unit->callEntry(kComponentOpenSelect, nullptr, 0)) {
             error = "the open selector failed with status " + std::to_string(status);
             return nullptr;  // the destructor still sends close

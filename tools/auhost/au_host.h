@@ -1,7 +1,8 @@
 // A small Audio Unit host: loads a unit's Linux library and drives it only through its two
 // exported entries and the binary interface, as a macOS host drives a version 2 unit.
 //
-//   PluginLibrary  the loaded library and its entries (FenmoorFactory, FenmoorEntry).
+//   openAuLibrary  the loaded library (host::DynamicLibrary) and its entries (FenmoorFactory,
+//                  FenmoorEntry).
 //   AuInstance     one open instance, reached through the factory's plug-in interface or the
 //                  Component Manager entry; every Audio Unit call of the interface.
 //
@@ -16,36 +17,27 @@
 #include <string>
 
 #include "au_types.h"
+#include "dynamic_library.h"
 
 namespace fenmoor::auhost {
 
 enum class EntryKind { Factory, Component };
 
-class PluginLibrary {
-public:
-    using EntryFunction = ComponentResult (*)(ComponentParameters* params, void* storage);
-    using FactoryFunction = AudioComponentPlugInInterface* (*)(const AudioComponentDescription*);
+using EntryFunction = ComponentResult (*)(ComponentParameters* params, void* storage);
+using FactoryFunction = AudioComponentPlugInInterface* (*)(const AudioComponentDescription*);
 
-    // Null and a one-line reason when the file does not load or has neither entry.
-    static std::unique_ptr<PluginLibrary> load(const std::string& path, std::string& error);
-    ~PluginLibrary();
-    PluginLibrary(const PluginLibrary&) = delete;
-    PluginLibrary& operator=(const PluginLibrary&) = delete;
+// The unit's library, loaded through host::DynamicLibrary. Null and a one-line reason when the
+// file does not load or has neither entry.
+std::unique_ptr<host::DynamicLibrary> openAuLibrary(const std::string& path, std::string& error);
 
-    EntryFunction entry() const { return entry_; }
-    FactoryFunction factory() const { return factory_; }
-
-private:
-    PluginLibrary() = default;
-    void* handle_ = nullptr;
-    EntryFunction entry_ = nullptr;
-    FactoryFunction factory_ = nullptr;
-};
+// The library's Component Manager entry (FenmoorEntry) and factory (FenmoorFactory), or null.
+EntryFunction componentEntry(const host::DynamicLibrary& library);
+FactoryFunction factoryEntry(const host::DynamicLibrary& library);
 
 class AuInstance {
 public:
     // Opens an instance (the library must outlive it); null and a reason on failure.
-    static std::unique_ptr<AuInstance> open(const PluginLibrary& library, EntryKind kind,
+    static std::unique_ptr<AuInstance> open(const host::DynamicLibrary& library, EntryKind kind,
                                             std::string& error);
     ~AuInstance();  // closes the instance
     AuInstance(const AuInstance&) = delete;
@@ -104,7 +96,7 @@ private:
 
     EntryKind kind_ = EntryKind::Factory;
     AudioUnit instance_ = nullptr;
-    PluginLibrary::EntryFunction entry_ = nullptr;
+    EntryFunction entry_ = nullptr;
     AudioComponentPlugInInterface* plugIn_ = nullptr;
     std::unique_ptr<Methods> methods_;
 };

@@ -9,7 +9,7 @@ namespace {
 
 class AuPluginProcessor : public render::Processor {
 public:
-    AuPluginProcessor(std::unique_ptr<PluginLibrary> library, std::unique_ptr<AuInstance> unit)
+    AuPluginProcessor(std::unique_ptr<host::DynamicLibrary> library, std::unique_ptr<AuInstance> unit)
         : library_(std::move(library)), unit_(std::move(unit)), session_(*unit_)
     {
     }
@@ -55,7 +55,7 @@ private:
         return false;
     }
 
-    std::unique_ptr<PluginLibrary> library_;
+    std::unique_ptr<host::DynamicLibrary> library_;
     std::unique_ptr<AuInstance> unit_;
     Session session_;
     uint32_t maxFrames_ = 0;
@@ -66,9 +66,9 @@ private:
 std::unique_ptr<render::Processor> makeAuPluginProcessor(const std::string& path,
                                                          std::string& error)
 {
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
+    auto library = openAuLibrary(path, error);
     if (!library) return nullptr;
-    const EntryKind kind = library->factory() ? EntryKind::Factory : EntryKind::Component;
+    const EntryKind kind = factoryEntry(*library) ? EntryKind::Factory : EntryKind::Component;
     std::unique_ptr<AuInstance> unit = AuInstance::open(*library, kind, error);
     if (!unit) return nullptr;
     return std::make_unique<AuPluginProcessor>(std::move(library), std::move(unit));

@@ -47,9 +47,9 @@ OSStatus Session::configure(const AudioStreamBasicDescription& input,
                      maxFrames);
 }
 
-OSStatus Session::setParameters(const float values[6])
+OSStatus Session::setParameters(const float values[controlCount])
 {
-    for (UInt32 id = 0; id < 6; ++id)
+    for (UInt32 id = 0; id < UInt32(controlCount); ++id)
         if (OSStatus r = unit_.setParameter(id, kAudioUnitScope_Global, 0, values[id])) return r;
     return noErr;
 }

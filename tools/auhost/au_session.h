@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "au_host.h"
+#include "controls.h"
 
 namespace fenmoor::auhost {
 
@@ -39,7 +40,7 @@ public:
     // Input and output formats set separately (channel counts may differ).
     OSStatus configure(const AudioStreamBasicDescription& input,
                        const AudioStreamBasicDescription& output, UInt32 maxFrames);
-    OSStatus setParameters(const float values[6]);
+    OSStatus setParameters(const float values[controlCount]);
 
     // Renders `frames` frames: in[c] and out[c] for each channel; `flags` gets the render's
     // action flags. The sample time advances by `frames`.

@@ -13,6 +13,7 @@
 #include "validator.h"
 
 using namespace fenmoor::auhost;
+using fenmoor::host::DynamicLibrary;
 
 namespace {
 
@@ -23,10 +24,10 @@ int usage(const std::string& problem)
     return 2;
 }
 
-int list(const PluginLibrary& library)
+int list(const DynamicLibrary& library)
 {
     std::string error;
-    const EntryKind kind = library.factory() ? EntryKind::Factory : EntryKind::Component;
+    const EntryKind kind = factoryEntry(library) ? EntryKind::Factory : EntryKind::Component;
     std::unique_ptr<AuInstance> unit = AuInstance::open(library, kind, error);
     if (!unit) {
         std::fprintf(stderr, "fenmoor-auhost: %s\n", error.c_str());
@@ -71,7 +72,7 @@ int main(int argc, char** argv)
         return usage("--entry takes factory, component or both");
 
     std::string error;
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::load(path, error);
+    auto library = openAuLibrary(path, error);
     if (!library) {
         std::fprintf(stderr, "fenmoor-auhost: %s\n", error.c_str());
         return 2;

@@ -250,7 +250,7 @@ std::string checkClassInfo(AuInstance& unit)
 
 }  // namespace
 
-int validate(const PluginLibrary& library, EntryKind kind, std::ostream& log)
+int validate(const host::DynamicLibrary& library, EntryKind kind, std::ostream& log)
 {
     const struct {
         const char* name;

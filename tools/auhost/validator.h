@@ -14,6 +14,6 @@
 namespace fenmoor::auhost {
 
 // Writes one line per check ("ok ..." or "FAIL ...: reason") and returns the failures.
-int validate(const PluginLibrary& library, EntryKind kind, std::ostream& log);
+int validate(const host::DynamicLibrary& library, EntryKind kind, std::ostream& log);
 
 }  // namespace fenmoor::auhost

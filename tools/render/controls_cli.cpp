@@ -1,6 +1,5 @@
 #include "controls_cli.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "controls.h"
@@ -8,24 +7,17 @@
 namespace fenmoor::render {
 namespace {
 
-constexpr NamedControl namedControls[controlCount] = {
-    {kDamping, "damping", 0.0, 9.0, true},
-    {kUnSolid, "unsolid", 0.0, 4.0, true},
-    {kUnReflc, "unreflc", 0.0, 4.0, true},
-    {kPredelay, "predelay", 0.0, 998.0, true},
-    {kDryWet, "mix", 0.0, 1.0, false},
-    {kDistance, "distance", 0.0, 1.0, false},
-};
-
-// The VST block setup's step scales, in the single precision it multiplies in, and the same
-// scales as the decimal numbers they stand for.
-constexpr float stepScale[4] = {9.99f, 4.99f, 4.99f, 998.0f};
-constexpr double stepScaleExact[4] = {9.99, 4.99, 4.99, 998.0};
-
-int stepOf(int index, float value)
+// Range and kind from the control table: the range of the control's own unit.
+constexpr NamedControl named(int index, const char* option)
 {
-    return static_cast<int>(value * stepScale[index]);
+    const ControlSpec& spec = controlSpecs[index];
+    return {index, option, spec.nativeMin, spec.nativeMax, spec.indexed};
 }
+
+constexpr NamedControl namedControls[controlCount] = {
+    named(kDamping, "damping"), named(kUnSolid, "unsolid"), named(kUnReflc, "unreflc"),
+    named(kPredelay, "predelay"), named(kDryWet, "mix"),    named(kDistance, "distance"),
+};
 
 }  // namespace
 
@@ -45,16 +37,7 @@ std::string rangeText(const NamedControl& control)
     return text;
 }
 
-float vstValueForStep(int index, int step)
-{
-    float value = static_cast<float>((step + 0.5) / stepScaleExact[index]);
-    // The middle of a step is far from its edges; the nudge only guards the rounding.
-    while (stepOf(index, value) < step) value = std::nextafter(value, 2.0f);
-    while (stepOf(index, value) > step) value = std::nextafter(value, -1.0f);
-    return value;
-}
-
-void resolveControls(const Options& options, PluginForm form, float out[6])
+void resolveControls(const Options& options, PluginForm form, float out[controlCount])
 {
     if (options.valuesForm) {
         if (*options.valuesForm != form)

@@ -1,14 +1,14 @@
 // The six controls as fenmoor-render takes them: by name, in their own units.
 //
 // A VST effect stores every control as a normalised value 0..1 and truncates it to a step at
-// each block (Damping trunc(v * 9.99), UnSolid and UnReflc trunc(v * 4.99), Predlay v * 998).
-// A step given here becomes the stored value in the middle of that step, never on its edge,
-// so the engine selects exactly the step asked for. The Audio Unit takes the values as they
+// each block (controls.h). A step given here becomes the stored value of vstValueForStep, in
+// the middle of that step, so the engine selects exactly the step asked for. The Audio Unit takes the values as they
 // are. Controls not given keep the chosen plug-in's stored defaults.
 #pragma once
 
 #include <string>
 
+#include "controls.h"
 #include "options.h"
 
 namespace fenmoor::render {
@@ -29,13 +29,9 @@ const NamedControl* findNamedControl(const std::string& arg);
 // "0..9", "0..1".
 std::string rangeText(const NamedControl& control);
 
-// The stored VST value whose step is `step`: for Damping, UnSolid and UnReflc the step users
-// see (trunc(v * scale)), for Predlay the prime index. `index` is one of those four controls.
-float vstValueForStep(int index, int step);
-
 // The six values, in the form's own domain, that the options select: --vst-values or
 // --au-values as given, else each named control converted, else the form's default.
 // Throws UsageError when the values given belong to the other form.
-void resolveControls(const Options& options, PluginForm form, float out[6]);
+void resolveControls(const Options& options, PluginForm form, float out[controlCount]);
 
 }  // namespace fenmoor::render

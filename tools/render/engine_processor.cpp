@@ -22,7 +22,7 @@ public:
             return false;
         }
         sampleRate_ = static_cast<float>(setup.sampleRate);
-        for (int i = 0; i < 6; ++i) controls_[i] = setup.controls[i];
+        for (int i = 0; i < controlCount; ++i) controls_[i] = setup.controls[i];
         engine_ = std::make_unique<StereoEngine>();
         engine_->reset(drawSeed);
         return true;
@@ -40,7 +40,7 @@ public:
 
 private:
     std::unique_ptr<StereoEngine> engine_;
-    float controls_[6] = {};
+    float controls_[controlCount] = {};
     float sampleRate_ = 44100.0f;
 };
 
@@ -55,7 +55,7 @@ public:
             return false;
         }
         sampleRate_ = setup.sampleRate;
-        for (int i = 0; i < 6; ++i) controls_[i] = setup.controls[i];
+        for (int i = 0; i < controlCount; ++i) controls_[i] = setup.controls[i];
         kernels_.clear();
         for (int c = 0; c < setup.channels; ++c) kernels_.push_back(std::make_unique<MonoEngine>());
         for (auto& kernel : kernels_) kernel->reset(drawSeed);
@@ -74,7 +74,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<MonoEngine>> kernels_;
-    float controls_[6] = {};
+    float controls_[controlCount] = {};
     double sampleRate_ = 44100.0;
 };
 

@@ -34,7 +34,7 @@ bool parseReal(const std::string& text, double& value)
 
 // Parses six comma-separated finite values, each rounded once to a 32-bit float (hex floats
 // are taken bit for bit).
-void parseSix(const std::string& option, const std::string& text, float out[6])
+void parseSix(const std::string& option, const std::string& text, float out[controlCount])
 {
     const std::string expected = option + " takes six finite numbers separated by commas";
     size_t start = 0;

@@ -31,10 +31,10 @@ struct Options {
     std::string plugin;              // --plugin PATH; empty: the linked engine
 
     // Controls by name, in their own units (Damping step, ..., Distnce 0..1); unset: default.
-    std::optional<double> named[6];
+    std::optional<double> named[controlCount];
     // --vst-values / --au-values: all six values as the host stores them.
     std::optional<PluginForm> valuesForm;
-    float values[6] = {};
+    float values[controlCount] = {};
 
     std::optional<double> tailSeconds;  // unset: automatic tail
     uint32_t blockFrames = 512;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "controls.h"
+
 namespace fenmoor::render {
 
 // The two plug-in forms the renderer reproduces.
@@ -18,7 +20,7 @@ struct RenderSetup {
     double sampleRate = 48000.0;
     int channels = 2;           // channels the processor runs: 2 for Vst, any count >= 1 for Au
     uint32_t maxBlockFrames = 512;
-    float controls[6] = {};     // in the form's own domain
+    float controls[controlCount] = {};  // in the form's own domain
 };
 
 class Processor {

@@ -61,7 +61,7 @@ int runRender(const Options& options)
         form = pluginForm;
     }
     const bool vst = form == PluginForm::Vst;
-    float controls[6];
+    float controls[controlCount];
     resolveControls(options, form, controls);
 
     struct stat inputStat;
@@ -106,7 +106,7 @@ int runRender(const Options& options)
     setup.sampleRate = sampleRate;
     setup.channels = engineChannels;
     setup.maxBlockFrames = options.blockFrames;
-    for (int i = 0; i < 6; ++i) setup.controls[i] = controls[i];
+    for (int i = 0; i < controlCount; ++i) setup.controls[i] = controls[i];
     if (!processor->prepare(setup, error)) return failWith(error);
 
     OutputFile output;

@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "block_settings.h"
-#include "engine_state.h"
+#include "cycle_clock.h"
+#include "matrix_bounds.h"
 
 namespace fenmoor::render {
 
@@ -45,7 +46,7 @@ uint32_t Tail::accept(const float* samples, uint32_t frames, int channels)
     return kept;
 }
 
-uint64_t tailGuardFrames(bool vstForm, const float controls[6], double sampleRate)
+uint64_t tailGuardFrames(bool vstForm, const float controls[controlCount], double sampleRate)
 {
     const BlockSettings settings =
         vstForm ? vstBlockSettings(controls, static_cast<float>(sampleRate),
@@ -53,17 +54,10 @@ uint64_t tailGuardFrames(bool vstForm, const float controls[6], double sampleRat
                 : auBlockSettings(controls, sampleRate);
     const int64_t cycles = int64_t{settings.predelayLength} + settings.diffuserLength1 +
                            settings.diffuserLength2 + settings.diffuserLength3 +
-                           std::max({boundA1, boundA2, boundA3, boundA4}) +
-                           std::max({boundB1, boundB2, boundB3, boundB4}) +
-                           std::max({boundC1, boundC2, boundC3, boundC4}) +
-                           std::max({boundD1, boundD2, boundD3, boundD4});
+                           longestMatrixPathCycles();
     // A cycle runs on the frame whose accumulated step passes the threshold, at most one per
     // frame: one frame per cycle up to 48000 Hz, more above.
-    constexpr float cycleThreshold = 0.9999999f;
-    uint64_t framesPerCycle = 0;
-    for (float accum = 0.0f; accum <= cycleThreshold && framesPerCycle < 1000000; ++framesPerCycle)
-        accum = accum + settings.cycleStep;
-    return static_cast<uint64_t>(cycles) * framesPerCycle;
+    return static_cast<uint64_t>(cycles) * static_cast<uint64_t>(framesPerCycle(settings.cycleStep));
 }
 
 }  // namespace fenmoor::render

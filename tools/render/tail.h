@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "controls.h"
+
 namespace fenmoor::render {
 
 constexpr float quietLevel = 1.0e-5f;   // -100 dBFS
@@ -42,6 +44,6 @@ private:
 };
 
 // The guard of the automatic tail for the chosen controls (in the form's own domain).
-uint64_t tailGuardFrames(bool vstForm, const float controls[6], double sampleRate);
+uint64_t tailGuardFrames(bool vstForm, const float controls[controlCount], double sampleRate);
 
 }  // namespace fenmoor::render

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host_actions.h"
-#include "plugin_library.h"
+#include "vst_library.h"
 
 namespace {
 
@@ -127,7 +127,7 @@ bool run(const Options& o)
     std::string error;
     Sound input;
     if (o.command == "render" && !readWav(o.input, input, error)) return fail(error);
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(o.plugin, error);
+    auto library = openVstLibrary(o.plugin, error);
     if (!library) return fail(error);
     std::unique_ptr<VstPlugin> plugin = VstPlugin::create(*library, HostConfig{}, error);
     if (!plugin) return fail(error);

@@ -31,13 +31,18 @@ VstPlugin::VstPlugin(HostConfig config)
 {
 }
 
-std::unique_ptr<VstPlugin> VstPlugin::create(const PluginLibrary& library, HostConfig config,
-                                             std::string& error)
+std::unique_ptr<VstPlugin> VstPlugin::create(const host::DynamicLibrary& library,
+                                             HostConfig config, std::string& error)
 {
+    const VstPluginMainProc entry = vstEntry(library);
+    if (!entry) {
+        error = library.path() + " is no VST 2.4 plug-in: it exports neither VSTPluginMain nor main";
+        return nullptr;
+    }
     std::unique_ptr<VstPlugin> plugin(new VstPlugin(std::move(config)));
     VstPlugin* previous = creatingHost;
     creatingHost = plugin.get();
-    AEffect* effect = library.entry()(hostCallback);
+    AEffect* effect = entry(hostCallback);
     creatingHost = previous;
     if (!effect) {
         error = library.path() + ": the entry point gave no effect";

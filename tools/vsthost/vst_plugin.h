@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "aeffect.h"
-#include "plugin_library.h"
+#include "vst_library.h"
 
 namespace fenmoor::vsthost {
 
@@ -30,8 +30,8 @@ class VstPlugin {
 public:
     // Calls the library's entry point with this host's callback. Null and a one-line reason
     // when the entry point gives no effect or the record is not a VST 2.4 effect record.
-    static std::unique_ptr<VstPlugin> create(const PluginLibrary& library, HostConfig config,
-                                             std::string& error);
+    static std::unique_ptr<VstPlugin> create(const host::DynamicLibrary& library,
+                                             HostConfig config, std::string& error);
     ~VstPlugin();  // closes the effect unless close() already ran
     VstPlugin(const VstPlugin&) = delete;
     VstPlugin& operator=(const VstPlugin&) = delete;

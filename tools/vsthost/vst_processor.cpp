@@ -1,6 +1,6 @@
 #include "vst_processor.h"
 
-#include "plugin_library.h"
+#include "vst_library.h"
 #include "vst_plugin.h"
 
 namespace fenmoor::vsthost {
@@ -12,7 +12,7 @@ constexpr int controlCount = 6;
 
 class VstPluginProcessor final : public fenmoor::render::Processor {
 public:
-    explicit VstPluginProcessor(std::unique_ptr<PluginLibrary> library)
+    explicit VstPluginProcessor(std::unique_ptr<host::DynamicLibrary> library)
         : library_(std::move(library)) {}
     ~VstPluginProcessor() override { plugin_.reset(); }  // the effect goes before its library
 
@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    std::unique_ptr<PluginLibrary> library_;
+    std::unique_ptr<host::DynamicLibrary> library_;
     std::unique_ptr<VstPlugin> plugin_;
     uint32_t maxFrames_ = 0;
 };
@@ -79,7 +79,7 @@ private:
 std::unique_ptr<fenmoor::render::Processor> makeVstPluginProcessor(const std::string& path,
                                                                    std::string& error)
 {
-    std::unique_ptr<PluginLibrary> library = PluginLibrary::open(path, error);
+    std::unique_ptr<host::DynamicLibrary> library = openVstLibrary(path, error);
     if (!library) return nullptr;
     return std::make_unique<VstPluginProcessor>(std::move(library));
 }

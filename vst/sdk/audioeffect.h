@@ -32,9 +32,9 @@ public:
     virtual void resume() {}
 
     virtual void setSampleRate(float rate) { sampleRate = rate; }
-    virtual void setBlockSize(VstInt32 frames) { blockSize = frames; }
+    // The effect runs any block size it is given, so the host's maximum is not kept.
+    virtual void setBlockSize(VstInt32) {}
     float getSampleRate() const { return sampleRate; }
-    VstInt32 getBlockSize() const { return blockSize; }
 
     // [audio-thread] inputs[c] and outputs[c] for each channel; sampleFrames may be 0.
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
@@ -64,12 +64,9 @@ public:
     void setUniqueID(VstInt32 id) { cEffect.uniqueID = id; }
     void setNumInputs(VstInt32 count) { cEffect.numInputs = count; }
     void setNumOutputs(VstInt32 count) { cEffect.numOutputs = count; }
-    void setInitialDelay(VstInt32 frames) { cEffect.initialDelay = frames; }
     void canProcessReplacing(bool state) { setFlag(effFlagsCanReplacing, state); }
     void canDoubleReplacing(bool state) { setFlag(effFlagsCanDoubleReplacing, state); }
     void programsAreChunks(bool state) { setFlag(effFlagsProgramChunks, state); }
-    void isSynth(bool state) { setFlag(effFlagsIsSynth, state); }
-    void noTail(bool state) { setFlag(effFlagsNoSoundInStop, state); }
 
     // The host's version answer; a host that answers 0 counts as version 1.
     VstInt32 getMasterVersion();
@@ -79,12 +76,10 @@ protected:
     VstIntPtr callHost(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt);
 
     static constexpr float defaultSampleRate = 44100.0f;
-    static constexpr VstInt32 defaultBlockSize = 1024;
 
     audioMasterCallback audioMaster;
     AEffect cEffect;
     float sampleRate = defaultSampleRate;
-    VstInt32 blockSize = defaultBlockSize;
     VstInt32 numPrograms;
     VstInt32 numParams;
     VstInt32 curProgram = 0;

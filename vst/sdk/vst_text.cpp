@@ -23,18 +23,6 @@ char* vst_strncpy(char* text, const char* source, VstInt32 maxLen)
     return text;
 }
 
-char* vst_strncat(char* text, const char* source, VstInt32 maxLen)
-{
-    if (!text || maxLen < 0) return text;
-    if (!source) source = "";
-    VstInt32 length = 0;
-    while (length < maxLen && text[length] != '\0') ++length;
-    for (VstInt32 i = 0; length < maxLen && source[i] != '\0'; ++i) text[length++] = source[i];
-    text[length] = '\0';
-    text[maxLen] = '\0';
-    return text;
-}
-
 void int2string(VstInt32 value, char* text, VstInt32 maxLen)
 {
     if (value >= hugeInteger) {

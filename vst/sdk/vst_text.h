@@ -11,9 +11,6 @@
 // destination or a negative limit writes nothing.
 char* vst_strncpy(char* text, const char* source, VstInt32 maxLen);
 
-// Appends source to text so that the whole stays within maxLen characters, zero at text[maxLen].
-char* vst_strncat(char* text, const char* source, VstInt32 maxLen);
-
 // Decimal digits of value, no leading zeros (0 gives "0"), a leading "-" when negative;
 // "Huge!" from 100000000 up and "-Huge!" from -100000000 down.
 void int2string(VstInt32 value, char* text, VstInt32 maxLen);

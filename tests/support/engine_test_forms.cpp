@@ -1,5 +1,5 @@
-// The two remaining combinations of channel count and fused form, so that every form runs and
-// is tested on every machine.
+// The two combinations of channel count and fused form that no plug-in ships, so that every
+// form runs and is tested on every machine.
 #include "engine_impl.h"
 
 namespace fenmoor {

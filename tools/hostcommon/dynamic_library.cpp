@@ -1,4 +1,4 @@
-#include "plugin_library.h"
+#include "dynamic_library.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace fenmoor::vsthost {
+namespace fenmoor::host {
 
 namespace {
 
@@ -47,23 +47,22 @@ void closeLibrary(void* handle) { dlclose(handle); }
 
 }  // namespace
 
-std::unique_ptr<PluginLibrary> PluginLibrary::open(const std::string& path, std::string& error)
+std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& path, std::string& error)
 {
-    void* handle = loadLibrary(path, error);
-    if (!handle) return nullptr;
-    void* entry = findSymbol(handle, "VSTPluginMain");
-    if (!entry) entry = findSymbol(handle, "main");
-    if (!entry) {
-        closeLibrary(handle);
-        error = path + " is no VST 2.4 plug-in: it exports neither VSTPluginMain nor main";
+    if (path.empty()) {
+        error = "cannot load a plug-in without a file name";
         return nullptr;
     }
-    return std::unique_ptr<PluginLibrary>(
-        new PluginLibrary(handle, reinterpret_cast<VstPluginMainProc>(entry), path));
+    void* handle = loadLibrary(path, error);
+    if (!handle) return nullptr;
+    return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle, path));
 }
 
-PluginLibrary::~PluginLibrary() { closeLibrary(handle_); }
+DynamicLibrary::~DynamicLibrary() { closeLibrary(handle_); }
 
-void* PluginLibrary::symbol(const char* name) const { return findSymbol(handle_, name); }
+void* DynamicLibrary::symbol(const char* name) const
+{
+    return name ? findSymbol(handle_, name) : nullptr;
+}
 
-}  // namespace fenmoor::vsthost
+}  // namespace fenmoor::host

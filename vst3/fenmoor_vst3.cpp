@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "control_facts.h"
 #include "product_identity.h"
 #include "vst3_support.h"
 
@@ -263,9 +262,7 @@ vst3::tresult FenmoorVst3::setProcessing(vst3::TBool state)
 vst3::uint32 FenmoorVst3::getTailSamples()
 {
     if (!effect_) return vst3::kNoTail;
-    const double rate = effect_->sampleRate();
-    const double samples =
-        std::ceil(tailBoundSeconds(effect_->blockSettings(VstEntryPrecision::Single), rate) * rate);
+    const double samples = std::ceil(effect_->tailSeconds() * static_cast<double>(effect_->sampleRate()));
     if (!(samples >= 0.0)) return vst3::kNoTail;
     return samples >= 4294967294.0 ? vst3::kInfiniteTail - 1 : static_cast<vst3::uint32>(samples);
 }
@@ -334,7 +331,7 @@ vst3::tresult FenmoorVst3::setParamNormalized(vst3::ParamID id, vst3::ParamValue
     float stored = 0.0f;
     storedFromNormalised(control, value, stored, stored);
     // Continuous values are kept as the host gave them; stepped ones as their step.
-    controllerValues_[id] = controlSteps(control) > 0 ? normalisedFromStored(control, stored) : value;
+    controllerValues_[id] = stepCountOf(id) > 0 ? normalisedFromStored(control, stored) : value;
     return vst3::kResultOk;
 }
 

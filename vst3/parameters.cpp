@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "control_facts.h"
+#include "control_text.h"
 #include "vst3_support.h"
 
 namespace fenmoor::vst3plug {
@@ -22,6 +22,11 @@ int32_t hostStep(double normalised, int32_t steps)
 }
 
 bool bypassOn(double normalised) { return hostStep(normalised, 1) == 1; }
+
+// The steps a host sees. Predlay has whole prime indices too, but its untruncated value also
+// sets the early diffusers' lengths, so two values of one index can sound different: the host
+// sees it continuous and every stored value passes exactly.
+int32_t controlSteps(int control) { return control == kPredelay ? 0 : controlSpecs[control].steps; }
 
 }  // namespace
 
@@ -52,7 +57,7 @@ bool describeParameter(int32_t index, vst3::ParameterInfo& info)
     const ControlSpec& spec = controlSpecs[index];
     vst3::copyText(info.title, vst3::stringUnits, spec.name);
     vst3::copyText(info.shortTitle, vst3::stringUnits, spec.name);
-    vst3::copyText(info.units, vst3::stringUnits, controlUnit(index));
+    vst3::copyText(info.units, vst3::stringUnits, spec.unit);
     info.defaultNormalizedValue = normalisedFromStored(index, spec.vstDefault);
     info.flags = vst3::kCanAutomate;
     return true;
@@ -90,7 +95,7 @@ double plainFromNormalised(vst3::ParamID id, double normalised)
     const int32_t steps = controlSteps(control);
     if (steps > 0) return hostStep(normalised, steps);
     const double v = clampUnit(normalised);
-    return control == kPredelay ? v * controlSpecs[control].nativeMax : v * 100.0;
+    return control == kPredelay ? v * controlSpecs[control].vstScale : v * 100.0;
 }
 
 double normalisedFromPlain(vst3::ParamID id, double plain)
@@ -101,7 +106,7 @@ double normalisedFromPlain(vst3::ParamID id, double plain)
     const int control = static_cast<int>(id);
     const int32_t steps = controlSteps(control);
     if (steps > 0) return clampUnit(std::round(plain) / steps);
-    return clampUnit(control == kPredelay ? plain / controlSpecs[control].nativeMax : plain / 100.0);
+    return clampUnit(control == kPredelay ? plain / controlSpecs[control].vstScale : plain / 100.0);
 }
 
 bool displayText(vst3::ParamID id, double normalised, float sampleRate, vst3::char16* text)

@@ -35,8 +35,8 @@ bool storedFromNormalised(int control, double normalised, float current, float& 
 // The host value of a stored value.
 double normalisedFromStored(int control, float stored);
 
-// Plain values: the step for the stepped controls, the prime index for Predlay, per cent for
-// Dry/Wet and Distnce, 0 or 1 for bypass.
+// Plain values: the step for the stepped controls, the untruncated prime index for Predlay,
+// per cent for Dry/Wet and Distnce, 0 or 1 for bypass.
 double plainFromNormalised(vst3::ParamID id, double normalised);
 double normalisedFromPlain(vst3::ParamID id, double plain);
 

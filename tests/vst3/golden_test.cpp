@@ -5,7 +5,6 @@
 #include <cmath>
 #include <map>
 
-#include "block_settings.h"
 #include "controls.h"
 #include "golden.h"
 #include "vst3_fixture.h"
@@ -19,17 +18,6 @@ struct Change {
     double value;
 };
 
-// The whole step the VST form takes from a stored value of a stepped control.
-int32_t vstStepOf(int index, float value)
-{
-    float v[controlCount];
-    for (int i = 0; i < controlCount; ++i) v[i] = controlSpecs[i].vstDefault;
-    v[index] = value;
-    const BlockSettings s = vstBlockSettings(v, 48000.0f, nativeCycleStepPrecision, VstEntryPrecision::Single);
-    return index == kDamping ? static_cast<int32_t>(s.dampingValue)
-                             : 4 - (index == kUnSolid ? s.unsolidStep : s.unreflcStep);
-}
-
 // The host value that gives the same sound as a stored VST value: a NaN means the default
 // there, values outside 0..1 their end, stepped controls their step.
 double hostValue(Vst3Plugin& plugin, int index, float stored)
@@ -39,7 +27,7 @@ double hostValue(Vst3Plugin& plugin, int index, float stored)
     vst3::ParameterInfo info{};
     plugin.controller()->getParameterInfo(index, &info);
     if (info.stepCount == 0) return stored;
-    return static_cast<double>(vstStepOf(index, stored)) / info.stepCount;
+    return static_cast<double>(vstStep(index, stored)) / info.stepCount;
 }
 
 std::vector<Change> changesOf(Vst3Plugin& plugin, const golden::Case& c)

@@ -208,12 +208,12 @@ TEST(Vst3Parameters, SixControlsUnderTheirVst2IndicesAndOneBypass)
         int32_t flags;
         const char* defaultText;
     } expected[] = {
-        {"Damping", "", 9, vst3::kCanAutomate, "6"},
+        {"Damping", "", 9, vst3::kCanAutomate, "6 (~1.2 s)"},
         {"UnSolid", "", 4, vst3::kCanAutomate, "3"},
         {"UnReflc", "", 4, vst3::kCanAutomate, "3"},
-        {"Predlay", "", 0, vst3::kCanAutomate, "538"},
-        {"Dry/Wet", "%", 0, vst3::kCanAutomate, "50.0"},
-        {"Distnce", "%", 0, vst3::kCanAutomate, "0.0"},
+        {"Predlay", "ms", 0, vst3::kCanAutomate, "88.59 ms"},  // at 44100 Hz, before any setup
+        {"Dry/Wet", "%", 0, vst3::kCanAutomate, "50.0 %"},
+        {"Distnce", "%", 0, vst3::kCanAutomate, "0.0 %"},
         {"Bypass", "", 1, vst3::kCanAutomate | vst3::kIsBypass, "Off"},
     };
     for (int32_t i = 0; i < 7; ++i) {

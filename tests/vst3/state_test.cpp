@@ -4,7 +4,8 @@
 // writes after data already there).
 #include <cmath>
 
-#include "plugin_library.h"
+#include "controls.h"
+#include "vst_library.h"
 #include "vst_plugin.h"
 #include "vst3_fixture.h"
 
@@ -18,9 +19,9 @@ constexpr float odd[6] = {0.123456f, 0.61f, 0.3999f, 0.5432109f, 0.271828f, 0.77
 
 std::unique_ptr<vsthost::VstPlugin> vst2Instance()
 {
-    static std::unique_ptr<vsthost::PluginLibrary> library = [] {
+    static std::unique_ptr<host::DynamicLibrary> library = [] {
         std::string error;
-        auto lib = vsthost::PluginLibrary::open(FENMOOR_VST_PLUGIN, error);
+        auto lib = vsthost::openVstLibrary(FENMOOR_VST_PLUGIN, error);
         EXPECT_TRUE(lib) << error;
         return lib;
     }();
@@ -143,7 +144,7 @@ TEST(Vst3State, AStepAlreadyHeldKeepsItsStoredValue)
     Bytes saved;
     ASSERT_TRUE(plugin->saveState(saved));
     EXPECT_EQ(bitsOf(stateValue(saved, 0)), bitsOf(odd[0]));
-    EXPECT_EQ(stateValue(saved, 1), 0.0f);
+    EXPECT_EQ(stateValue(saved, 1), vstValueForStep(kUnSolid, 0));
     EXPECT_EQ(plugin->controller()->getParamNormalized(1), 0.75) << "the controller keeps its own values";
 }
 

@@ -1,48 +1,18 @@
 #include "vst3_module.h"
 
-#if defined(_WIN32)
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 #include <dlfcn.h>
 #endif
+
 
 namespace fenmoor::vst3host {
 
 namespace {
 
 #if defined(_WIN32)
-void* loadLibrary(const std::string& path, std::string& error)
-{
-    HMODULE module = LoadLibraryA(path.c_str());
-    // Under wine a Unix absolute path names drive Z:.
-    if (!module && !path.empty() && path[0] == '/') {
-        std::string dosPath = "Z:" + path;
-        for (char& c : dosPath)
-            if (c == '/') c = '\\';
-        module = LoadLibraryA(dosPath.c_str());
-    }
-    if (!module) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
-    return reinterpret_cast<void*>(module);
-}
-void* findSymbol(void* handle, const char* name)
-{
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
-}
-void closeLibrary(void* handle) { FreeLibrary(static_cast<HMODULE>(handle)); }
 constexpr const char* archFolder = sizeof(void*) == 8 ? "x86_64-win" : "x86-win";
 constexpr const char* binarySuffix = ".vst3";
 #else
-void* loadLibrary(const std::string& path, std::string& error)
-{
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = dlerror();
-        error = "cannot load " + path + ": " + (reason ? reason : "unknown reason");
-    }
-    return handle;
-}
-void* findSymbol(void* handle, const char* name) { return dlsym(handle, name); }
-void closeLibrary(void* handle) { dlclose(handle); }
 #if defined(__x86_64__)
 constexpr const char* archFolder = "x86_64-linux";
 #elif defined(__aarch64__)
@@ -80,8 +50,8 @@ std::unique_ptr<Vst3Module> Vst3Module::open(const std::string& bundle, std::str
     std::unique_ptr<Vst3Module> module(new Vst3Module());
     module->bundle_ = bundle;
     module->binary_ = binaryPath(bundle);
-    module->handle_ = loadLibrary(module->binary_, error);
-    if (!module->handle_) return nullptr;
+    module->library_ = fenmoor::host::DynamicLibrary::open(module->binary_, error);
+    if (!module->library_) return nullptr;
     auto getFactory = reinterpret_cast<vst3::GetFactoryProc>(module->symbol("GetPluginFactory"));
     if (!getFactory) {
         error = module->binary_ + " is no VST 3 plug-in: it exports no GetPluginFactory";
@@ -101,7 +71,11 @@ std::unique_ptr<Vst3Module> Vst3Module::open(const std::string& bundle, std::str
         error = module->binary_ + " exports no ModuleEntry and ModuleExit";
         return nullptr;
     }
-    if (!entry(module->handle_)) {
+    // The entry function takes the loader's handle of the binary, already loaded here.
+    void* handle = dlopen(module->binary_.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    const bool entered = entry(handle);
+    if (handle) dlclose(handle);
+    if (!entered) {
         error = module->binary_ + ": ModuleEntry failed";
         return nullptr;
     }
@@ -125,9 +99,9 @@ Vst3Module::~Vst3Module()
         if (auto exit = reinterpret_cast<vst3::ModuleExitProc>(symbol("ModuleExit"))) exit();
 #endif
     }
-    if (handle_) closeLibrary(handle_);
+    library_.reset();
 }
 
-void* Vst3Module::symbol(const char* name) const { return handle_ ? findSymbol(handle_, name) : nullptr; }
+void* Vst3Module::symbol(const char* name) const { return library_ ? library_->symbol(name) : nullptr; }
 
 }  // namespace fenmoor::vst3host

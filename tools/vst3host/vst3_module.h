@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "dynamic_library.h"
 #include "vst3_base.h"
 
 namespace fenmoor::vst3host {
@@ -32,7 +33,7 @@ public:
 
 private:
     Vst3Module() = default;
-    void* handle_ = nullptr;
+    std::unique_ptr<fenmoor::host::DynamicLibrary> library_;
     bool entered_ = false;
     vst3::IPluginFactory* factory_ = nullptr;
     std::string bundle_, binary_;

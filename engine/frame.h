@@ -200,18 +200,23 @@ inline typename L::V guarded(const EngineState<N>& st, const float (&x)[N])
     return L::load(safe);
 }
 
-// One hop of an early-stage diffuser (an allpass of gain one half): the input less half the
-// value read enters the memory at `write`; the output is half of what entered plus the value
-// at the position one cycle on, fused.
-template <class L, class Memory>
-inline typename L::V allpassStep(Memory& memory, int32_t read, int32_t write, int32_t next,
-                                 typename L::V in)
-{
-    const typename L::V half = L::splat(0.5f);
-    const typename L::V entered = L::sub(in, L::mul(half, L::load(memory.cell[read])));
-    L::store(memory.cell[write], entered);
-    return L::fused(half, entered, L::load(memory.cell[next]));
-}
+// One hop of an early-stage diffuser, an allpass of gain one half: what enters its memory is
+// the input less half the value read; its output is half of what entered plus the value at the
+// position one cycle on, fused. The two halves are apart so that a cycle reads all three
+// diffusers before it writes any: a write at a run-time position would otherwise make the
+// compiler load the next diffuser's cell again.
+template <class L>
+struct AllpassHop {
+    using V = typename L::V;
+    static V entering(V in, const float* readCell)
+    {
+        return L::sub(in, L::mul(L::splat(0.5f), L::load(readCell)));
+    }
+    static V output(V entered, const float* nextCell)
+    {
+        return L::fused(L::splat(0.5f), entered, L::load(nextCell));
+    }
+};
 
 // The network of one cycle for every channel: early stage, matrix, and the output stage up to
 // the distance chain. Returns u, the value that enters the whole smoothing stages.
@@ -222,20 +227,23 @@ inline typename L::V cycleNetwork(EngineState<N>& st, const BlockSettings& s, co
     using V = typename L::V;
     const V half = L::splat(0.5f);
 
-    // Early stage: predelay, then diffusers 3, 2 and 1, each hop one cycle. Each diffuser
-    // takes the value the next one gave in the cycle before, so diffuser 1 runs first.
+    // Early stage: predelay, then diffusers 3, 2 and 1, each hop one cycle: each diffuser takes
+    // the value the one before it gave in the previous cycle.
     const EarlyStep e = L::earlyStep(st.early, f.earlyBounds);
     const EarlyPositions& w = st.early;
-    const V d1 = allpassStep<L>(st.diffuser1, e.read.posDiffuser1, w.posDiffuser1,
-                                e.next.posDiffuser1, L::load(st.diffuserOut2));
-    L::store(st.diffuserOut2, allpassStep<L>(st.diffuser2, e.read.posDiffuser2, w.posDiffuser2,
-                                             e.next.posDiffuser2, L::load(st.diffuserOut3)));
-    L::store(st.diffuserOut3, allpassStep<L>(st.diffuser3, e.read.posDiffuser3, w.posDiffuser3,
-                                             e.next.posDiffuser3, L::load(st.predelayOut)));
+    using Hop = AllpassHop<L>;
+    const V d1 = Hop::entering(L::load(st.diffuserOut2), st.diffuser1.cell[e.read.posDiffuser1]);
+    const V d2 = Hop::entering(L::load(st.diffuserOut3), st.diffuser2.cell[e.read.posDiffuser2]);
+    const V d3 = Hop::entering(L::load(st.predelayOut), st.diffuser3.cell[e.read.posDiffuser3]);
+    L::store(st.diffuser1.cell[w.posDiffuser1], d1);
+    L::store(st.diffuser2.cell[w.posDiffuser2], d2);
+    L::store(st.diffuser3.cell[w.posDiffuser3], d3);
     L::store(st.predelayLine.cell[w.posPredelay], dry);
-    L::store(st.predelayOut, L::load(st.predelayLine.cell[e.next.posPredelay]));
     st.early = e.next;
-    const V early = s.bypassEarly ? dry : d1;
+    const V early = s.bypassEarly ? dry : Hop::output(d1, st.diffuser1.cell[e.next.posDiffuser1]);
+    L::store(st.diffuserOut2, Hop::output(d2, st.diffuser2.cell[e.next.posDiffuser2]));
+    L::store(st.diffuserOut3, Hop::output(d3, st.diffuser3.cell[e.next.posDiffuser3]));
+    L::store(st.predelayOut, L::load(st.predelayLine.cell[e.next.posPredelay]));
 
     const LaneValues<L> d = matrixStep<L>(st, s, f, st.matrix, early);
     st.matrix = L::advanced(st.matrix);

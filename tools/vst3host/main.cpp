@@ -5,7 +5,7 @@
 //                    [--set [FRAME:]ID=VALUE]... [--block N] [--rate HZ] [--samples 32|64]
 //
 // info lists the factory, its classes, and the parameters with their texts. render runs a
-// stereo WAV file through the plug-in: --state hands a file's bytes to setState first, --set
+// stereo WAV file (a mono one feeds both inputs) through the plug-in: --state hands a file's bytes to setState first, --set
 // schedules a normalised parameter value at a frame (0 when left out; split at that frame
 // inside the block), --save-state writes the component state after the render.
 //
@@ -212,8 +212,10 @@ bool render(const Vst3Module& module, const Options& o)
     Sound sound;
     std::string error;
     if (!readWav(o.input, sound, error)) return fail(error);
+    // A mono file feeds both inputs; the output is stereo.
+    if (sound.channels.size() == 1) sound.channels.push_back(sound.channels[0]);
     if (sound.channels.size() != 2)
-        return fail(o.input + " has " + std::to_string(sound.channels.size()) + " channels, not 2");
+        return fail(o.input + " has " + std::to_string(sound.channels.size()) + " channels, not 1 or 2");
     if (o.rate > 0) sound.sampleRate = o.rate;
     std::unique_ptr<Vst3Plugin> plugin = Vst3Plugin::create(module, error);
     if (!plugin) return fail(error);

@@ -31,6 +31,10 @@ int moduleEntryCount() { return entries.load(); }
 #define VST3_EXPORT extern "C"
 VST3_EXPORT bool InitDll() { return enter(); }
 VST3_EXPORT bool ExitDll() { return leave(); }
+#elif defined(__APPLE__)
+#define VST3_EXPORT extern "C" __attribute__((visibility("default")))
+VST3_EXPORT bool bundleEntry(void*) { return enter(); }
+VST3_EXPORT bool bundleExit() { return leave(); }
 #else
 #define VST3_EXPORT extern "C" __attribute__((visibility("default")))
 VST3_EXPORT bool ModuleEntry(void*) { return enter(); }

@@ -77,9 +77,9 @@ inline int32_t vstStep(int index, float normalised)
 // [thread-safe] The stored value in the middle of step `step` (clamped to 0..steps): the same
 // value for the same step every time, so a host's whole-step setting maps to one stored value.
 // The middle, never an edge, so the single-precision block setup and the double-precision
-// display and bypass test all take that step; never above 1. For Predlay the untruncated predelay quantity is
-// then step + 0.5, which also sets the diffuser lengths. 0 for a continuous control or a bad
-// index.
+// display and bypass test all take that step; never above 1. For Predlay the untruncated
+// predelay quantity, which also sets the diffuser lengths, is then step + 0.5 (998 for the top
+// step, the stored value 1). 0 for a continuous control or a bad index.
 inline float vstValueForStep(int index, int32_t step)
 {
     if (!isControlIndex(index) || controlSpecs[index].steps == 0) return 0.0f;

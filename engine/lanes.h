@@ -46,7 +46,10 @@ inline int32_t nextRead(int32_t pos, int32_t bound) { return pos + 1 > bound ? p
 inline MatrixPositions advancedScalar(const MatrixPositions& p)
 {
     MatrixPositions n;
-    const int32_t *a = matrixBounds[0], *b = matrixBounds[1], *c = matrixBounds[2], *d = matrixBounds[3];
+    const int32_t* a = matrixBounds[0];
+    const int32_t* b = matrixBounds[1];
+    const int32_t* c = matrixBounds[2];
+    const int32_t* d = matrixBounds[3];
     n.posA1 = advance(p.posA1, a[0] - 1); n.posA2 = advance(p.posA2, a[1] - 1);
     n.posA3 = advance(p.posA3, a[2] - 1); n.posA4 = advance(p.posA4, a[3] - 1);
     n.posB1 = advance(p.posB1, b[0] - 1); n.posB2 = advance(p.posB2, b[1] - 1);

@@ -33,6 +33,7 @@ inline constexpr FactoryPreset factoryPresets[] = {
     {"Distant", {0.45f, 0.75f, 0.75f, 0.9f, 0.6f, 0.9f}},
 };
 
-constexpr int factoryPresetCount = static_cast<int>(sizeof factoryPresets / sizeof factoryPresets[0]);
+constexpr int factoryPresetCount =
+    static_cast<int>(sizeof factoryPresets / sizeof factoryPresets[0]);
 
 }  // namespace fenmoor

@@ -10,7 +10,8 @@ namespace fenmoor {
 namespace {
 
 constexpr double fallRatio = 1.0e-5;  // 100 dB in amplitude
-constexpr double unsolidPeakGain = 1.25 / 1.21875;  // (1 + 0.25) / (1 + 0.21875), at half the cycle rate
+// The UnSolid filter's peak gain, (1 + 0.25) / (1 + 0.21875), at half the cycle rate.
+constexpr double unsolidPeakGain = 1.25 / 1.21875;
 constexpr double smootherAllowanceCycles = 256.0;
 
 }  // namespace

@@ -62,7 +62,6 @@ enum : UInt32 {
 };
 
 enum : UInt32 {
-    kAudioUnitParameterFlag_CFNameRelease = 1u << 4,
     kAudioUnitParameterFlag_HasCFNameString = 1u << 27,
     kAudioUnitParameterFlag_IsReadable = 1u << 30,
     kAudioUnitParameterFlag_IsWritable = 1u << 31,
@@ -107,11 +106,8 @@ enum : OSStatus {
     kAudioUnitErr_Uninitialized = -10867,
     kAudioUnitErr_InvalidScope = -10866,
     kAudioUnitErr_PropertyNotWritable = -10865,
-    kAudioUnitErr_CannotDoInCurrentContext = -10863,
     kAudioUnitErr_InvalidPropertyValue = -10851,
-    kAudioUnitErr_PropertyNotInUse = -10850,
     kAudioUnitErr_Initialized = -10849,
-    kAudioUnitErr_InvalidParameterValue = -66743,
     badComponentInstance = static_cast<OSStatus>(0x80008001u),
     badComponentSelector = static_cast<OSStatus>(0x80008002u),
 };

@@ -52,7 +52,8 @@ TEST(ControlText, DisplaysInRealUnits)
         {kPredelay, 0.54f, NAN, "81.40 ms"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(shown(c.index, c.value, c.rate), c.text) << c.index << " " << c.value << " " << c.rate;
+        EXPECT_EQ(shown(c.index, c.value, c.rate), c.text)
+            << c.index << " " << c.value << " " << c.rate;
 }
 
 TEST(ControlText, WritesWithinTheBufferAndRefusesBadArguments)

@@ -1,5 +1,5 @@
-// Measuring the effect's sound: an impulse into both channels (one cycle long), the wet output rendered in
-// blocks, and the figures read from it (decay time, onset, level after a time).
+// Measuring the effect's sound: an impulse into both channels (one cycle long), the wet output
+// rendered in blocks, and the figures read from it (decay time, onset, level after a time).
 #pragma once
 
 #include <vector>

@@ -2,8 +2,8 @@
 //
 // A VST effect stores every control as a normalised value 0..1 and truncates it to a step at
 // each block (controls.h). A step given here becomes the stored value of vstValueForStep, in
-// the middle of that step, so the engine selects exactly the step asked for. The Audio Unit takes the values as they
-// are. Controls not given keep the chosen plug-in's stored defaults.
+// the middle of that step, so the engine selects exactly the step asked for. The Audio Unit
+// takes the values as they are. Controls not given keep the chosen plug-in's stored defaults.
 #pragma once
 
 #include <string>

@@ -57,7 +57,8 @@ uint64_t tailGuardFrames(bool vstForm, const float controls[controlCount], doubl
                            longestMatrixPathCycles();
     // A cycle runs on the frame whose accumulated step passes the threshold, at most one per
     // frame: one frame per cycle up to 48000 Hz, more above.
-    return static_cast<uint64_t>(cycles) * static_cast<uint64_t>(framesPerCycle(settings.cycleStep));
+    const int32_t frames = framesPerCycle(settings.cycleStep);
+    return static_cast<uint64_t>(cycles) * static_cast<uint64_t>(frames);
 }
 
 }  // namespace fenmoor::render

@@ -22,7 +22,8 @@ bool isMainAudioBus(vst3::int32 type, vst3::int32 dir, vst3::int32 index)
 
 float readLittleEndian(const unsigned char* b)
 {
-    const uint32_t bits = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    const uint32_t bits =
+        uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     float v;
     std::memcpy(&v, &bits, sizeof v);
     return v;
@@ -47,7 +48,8 @@ constexpr bool isLowerCaseOf(const char* lower, const char* name)
     }
     return true;
 }
-static_assert(isLowerCaseOf(lowerCaseName, effectName), "the class identifier follows the effect's name");
+static_assert(isLowerCaseOf(lowerCaseName, effectName),
+              "the class identifier follows the effect's name");
 
 }  // namespace
 
@@ -102,8 +104,10 @@ vst3::tresult FenmoorVst3::initialize(vst3::FUnknown* context)
     // The host calls this through the component and again through the controller.
     if (initialized_) return vst3::kResultOk;
     // The noise seeds come from the C library's generator in whatever state the host left it.
-    if (!effect_) effect_ = std::make_unique<StereoEffect>();
-    else dirty_.store(true, std::memory_order_relaxed);
+    if (!effect_)
+        effect_ = std::make_unique<StereoEffect>();
+    else
+        dirty_.store(true, std::memory_order_relaxed);
     if (context) {
         context->addRef();
         host_ = context;
@@ -150,7 +154,8 @@ vst3::tresult FenmoorVst3::getRoutingInfo(vst3::RoutingInfo*, vst3::RoutingInfo*
     return vst3::kNotImplemented;
 }
 
-vst3::tresult FenmoorVst3::activateBus(vst3::int32 type, vst3::int32 dir, vst3::int32 index, vst3::TBool)
+vst3::tresult FenmoorVst3::activateBus(vst3::int32 type, vst3::int32 dir, vst3::int32 index,
+                                       vst3::TBool)
 {
     // Both buses always run; a host switching one off still hands over buffers for it or
     // none at all, which process refuses.
@@ -227,12 +232,14 @@ vst3::tresult FenmoorVst3::componentGetState(vst3::IBStream* state)
 }
 
 vst3::tresult FenmoorVst3::setBusArrangements(vst3::SpeakerArrangement* inputs, vst3::int32 numIns,
-                                              vst3::SpeakerArrangement* outputs, vst3::int32 numOuts)
+                                              vst3::SpeakerArrangement* outputs,
+                                              vst3::int32 numOuts)
 {
     if (numIns < 0 || numOuts < 0) return vst3::kInvalidArgument;
     if (active_) return vst3::kResultFalse;
     const bool stereo = numIns == 1 && numOuts == 1 && inputs && outputs &&
-                        inputs[0] == vst3::kSpeakerArrStereo && outputs[0] == vst3::kSpeakerArrStereo;
+                        inputs[0] == vst3::kSpeakerArrStereo &&
+                        outputs[0] == vst3::kSpeakerArrStereo;
     // Anything else keeps the stereo buses, which the host then reads back.
     return stereo ? vst3::kResultTrue : vst3::kResultFalse;
 }
@@ -247,7 +254,8 @@ vst3::tresult FenmoorVst3::getBusArrangement(vst3::int32 dir, vst3::int32 index,
 
 vst3::tresult FenmoorVst3::canProcessSampleSize(vst3::int32 size)
 {
-    return size == vst3::kSample32 || size == vst3::kSample64 ? vst3::kResultTrue : vst3::kResultFalse;
+    return size == vst3::kSample32 || size == vst3::kSample64 ? vst3::kResultTrue
+                                                              : vst3::kResultFalse;
 }
 
 vst3::tresult FenmoorVst3::setupProcessing(vst3::ProcessSetup* setup)
@@ -255,9 +263,10 @@ vst3::tresult FenmoorVst3::setupProcessing(vst3::ProcessSetup* setup)
     if (!setup) return vst3::kInvalidArgument;
     if (!initialized_) return vst3::kNotInitialized;
     if (active_) return vst3::kResultFalse;
-    if (canProcessSampleSize(setup->symbolicSampleSize) != vst3::kResultTrue) return vst3::kResultFalse;
-    if (!(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate) || setup->sampleRate > 1.0e9 ||
-        setup->maxSamplesPerBlock < 0)
+    if (canProcessSampleSize(setup->symbolicSampleSize) != vst3::kResultTrue)
+        return vst3::kResultFalse;
+    if (!(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate) ||
+        setup->sampleRate > 1.0e9 || setup->maxSamplesPerBlock < 0)
         return vst3::kInvalidArgument;
     sampleSize_ = setup->symbolicSampleSize;
     // The rate as a VST 2 host hands it over, in single precision.
@@ -275,7 +284,8 @@ vst3::tresult FenmoorVst3::setProcessing(vst3::TBool state)
 vst3::uint32 FenmoorVst3::getTailSamples()
 {
     if (!effect_) return vst3::kNoTail;
-    const double samples = std::ceil(effect_->tailSeconds() * static_cast<double>(effect_->sampleRate()));
+    const double samples =
+        std::ceil(effect_->tailSeconds() * static_cast<double>(effect_->sampleRate()));
     if (!(samples >= 0.0)) return vst3::kNoTail;
     return samples >= 4294967294.0 ? vst3::kInfiniteTail - 1 : static_cast<vst3::uint32>(samples);
 }

@@ -33,8 +33,14 @@ namespace fenmoor::vst3plug {
 // in their own table slots; these two layers give each slot its own meaning.
 class ComponentSlots : public vst3::IComponent {
 public:
-    vst3::tresult VST3_API setState(vst3::IBStream* state) override { return componentSetState(state); }
-    vst3::tresult VST3_API getState(vst3::IBStream* state) override { return componentGetState(state); }
+    vst3::tresult VST3_API setState(vst3::IBStream* state) override
+    {
+        return componentSetState(state);
+    }
+    vst3::tresult VST3_API getState(vst3::IBStream* state) override
+    {
+        return componentGetState(state);
+    }
 
 protected:
     virtual vst3::tresult componentSetState(vst3::IBStream* state) = 0;
@@ -74,7 +80,8 @@ public:
     vst3::int32 VST3_API getBusCount(vst3::int32 type, vst3::int32 dir) override;
     vst3::tresult VST3_API getBusInfo(vst3::int32 type, vst3::int32 dir, vst3::int32 index,
                                       vst3::BusInfo* bus) override;
-    vst3::tresult VST3_API getRoutingInfo(vst3::RoutingInfo* inInfo, vst3::RoutingInfo* outInfo) override;
+    vst3::tresult VST3_API getRoutingInfo(vst3::RoutingInfo* inInfo,
+                                          vst3::RoutingInfo* outInfo) override;
     vst3::tresult VST3_API activateBus(vst3::int32 type, vst3::int32 dir, vst3::int32 index,
                                        vst3::TBool state) override;
     vst3::tresult VST3_API setActive(vst3::TBool state) override;
@@ -103,7 +110,8 @@ public:
     // IEditController
     vst3::tresult VST3_API setComponentState(vst3::IBStream* state) override;
     vst3::int32 VST3_API getParameterCount() override { return parameterCount; }
-    vst3::tresult VST3_API getParameterInfo(vst3::int32 paramIndex, vst3::ParameterInfo* info) override;
+    vst3::tresult VST3_API getParameterInfo(vst3::int32 paramIndex,
+                                            vst3::ParameterInfo* info) override;
     vst3::tresult VST3_API getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized,
                                                  vst3::char16* string) override;
     vst3::tresult VST3_API getParamValueByString(vst3::ParamID id, vst3::char16* string,

@@ -72,8 +72,9 @@ bool storedFromNormalised(int control, double normalised, float current, float& 
         return true;
     }
     const int32_t step = hostStep(normalised, steps);
-    stored = !std::isnan(current) && vstStep(control, current) == step ? current
-                                                                       : vstValueForStep(control, step);
+    stored = !std::isnan(current) && vstStep(control, current) == step
+                 ? current
+                 : vstValueForStep(control, step);
     return true;
 }
 
@@ -131,9 +132,12 @@ bool parseText(vst3::ParamID id, const vst3::char16* text, float sampleRate, dou
     char narrow[vst3::stringUnits];
     vst3::narrowText(narrow, sizeof narrow, text, vst3::stringUnits);
     if (id == bypassId) {
-        if (std::strcmp(narrow, "On") == 0 || std::strcmp(narrow, "1") == 0) normalised = 1.0;
-        else if (std::strcmp(narrow, "Off") == 0 || std::strcmp(narrow, "0") == 0) normalised = 0.0;
-        else return false;
+        if (std::strcmp(narrow, "On") == 0 || std::strcmp(narrow, "1") == 0)
+            normalised = 1.0;
+        else if (std::strcmp(narrow, "Off") == 0 || std::strcmp(narrow, "0") == 0)
+            normalised = 0.0;
+        else
+            return false;
         return true;
     }
     const int control = static_cast<int>(id);

@@ -43,9 +43,15 @@ bool loadPoint(Cursor& c, vst3::int32 frames)
 template <typename Sample>
 Sample** channelsOf(vst3::AudioBusBuffers& bus);
 template <>
-float** channelsOf<float>(vst3::AudioBusBuffers& bus) { return bus.channelBuffers32; }
+float** channelsOf<float>(vst3::AudioBusBuffers& bus)
+{
+    return bus.channelBuffers32;
+}
 template <>
-double** channelsOf<double>(vst3::AudioBusBuffers& bus) { return bus.channelBuffers64; }
+double** channelsOf<double>(vst3::AudioBusBuffers& bus)
+{
+    return bus.channelBuffers64;
+}
 
 template <typename Sample>
 bool stereoBus(vst3::AudioBusBuffers* buses, vst3::int32 count, Sample**& channels)
@@ -151,8 +157,10 @@ vst3::tresult FenmoorVst3::process(vst3::ProcessData* data)
         }
         if (at >= frames) break;
         if (usable) {
-            if (wide) renderSpan(in64, out64, at, nextFrame - at);
-            else renderSpan(in32, out32, at, nextFrame - at);
+            if (wide)
+                renderSpan(in64, out64, at, nextFrame - at);
+            else
+                renderSpan(in32, out32, at, nextFrame - at);
         }
         at = nextFrame;
     }

@@ -60,9 +60,11 @@ int main(int argc, char** argv)
 
     float worst = 0.0f, tail = 0.0f;
     size_t worstAt = 0;
-    for (size_t f = 0; f < start; ++f) worst = std::fmax(worst, std::fmax(std::fabs(left[f]), std::fabs(right[f])));
+    for (size_t f = 0; f < start; ++f)
+        worst = std::fmax(worst, std::fmax(std::fabs(left[f]), std::fabs(right[f])));
     for (size_t f = 0; f < frames; ++f) {
-        const float d = std::fmax(std::fabs(left[start + f] - outL[f]), std::fabs(right[start + f] - outR[f]));
+        const float d =
+            std::fmax(std::fabs(left[start + f] - outL[f]), std::fabs(right[start + f] - outR[f]));
         if (d > worst) {
             worst = d;
             worstAt = start + f;
@@ -74,11 +76,13 @@ int main(int argc, char** argv)
         return 1;
     }
     if (worst > tolerance) {
-        std::printf("FAILED: the export differs from the effect by %g at frame %zu (impulse at %zu)\n",
-                    worst, worstAt, start);
+        std::printf(
+            "FAILED: the export differs from the effect by %g at frame %zu (impulse at %zu)\n",
+            worst, worstAt, start);
         return 1;
     }
-    std::printf("ok: %zu frames from the impulse at frame %zu agree within %g (largest difference %g)\n",
-                frames, start, tolerance, worst);
+    std::printf(
+        "ok: %zu frames from the impulse at frame %zu agree within %g (largest difference %g)\n",
+        frames, start, tolerance, worst);
     return 0;
 }

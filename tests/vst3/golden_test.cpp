@@ -38,7 +38,8 @@ std::vector<Change> changesOf(Vst3Plugin& plugin, const golden::Case& c)
         for (int i = 0; i < controlCount; ++i) {
             const double v = hostValue(plugin, i, block.controls[i]);
             auto it = last.find(i);
-            if (it == last.end() || it->second != v) changes.push_back({block.start, vst3::ParamID(i), v});
+            if (it == last.end() || it->second != v)
+                changes.push_back({block.start, vst3::ParamID(i), v});
             last[i] = v;
         }
     return changes;
@@ -52,7 +53,8 @@ uint64_t render(Vst3Plugin& plugin, const golden::Case& c, uint32_t hostBlock)
     if (hostBlock == 0)
         for (const golden::Block& b : golden::blocksOf(c)) calls.emplace_back(b.start, b.frames);
     else
-        for (uint32_t s = 0; s < c.frames; s += hostBlock) calls.emplace_back(s, std::min(hostBlock, c.frames - s));
+        for (uint32_t s = 0; s < c.frames; s += hostBlock)
+            calls.emplace_back(s, std::min(hostBlock, c.frames - s));
 
     const std::vector<Change> changes = changesOf(plugin, c);
     ParameterChanges queue(8);
@@ -60,17 +62,20 @@ uint64_t render(Vst3Plugin& plugin, const golden::Case& c, uint32_t hostBlock)
     for (const auto& [start, frames] : calls) {
         queue.clear();
         for (const Change& ch : changes)
-            if (ch.frame >= start && ch.frame < start + frames) queue.add(ch.id, int32_t(ch.frame - start), ch.value);
+            if (ch.frame >= start && ch.frame < start + frames)
+                queue.add(ch.id, int32_t(ch.frame - start), ch.value);
         StereoBuffer<Sample> in(frames), out(frames);
         for (uint32_t f = 0; f < frames; ++f) {
             in.left[f] = golden::inputSample(c, 0, start + f);
             in.right[f] = golden::inputSample(c, 1, start + f);
         }
         const vst3::tresult r = sizeof(Sample) == 4
-            ? plugin.process32(reinterpret_cast<float**>(in.channels()), reinterpret_cast<float**>(out.channels()),
-                               int32_t(frames), &queue)
-            : plugin.process64(reinterpret_cast<double**>(in.channels()), reinterpret_cast<double**>(out.channels()),
-                               int32_t(frames), &queue);
+                                    ? plugin.process32(reinterpret_cast<float**>(in.channels()),
+                                                       reinterpret_cast<float**>(out.channels()),
+                                                       int32_t(frames), &queue)
+                                    : plugin.process64(reinterpret_cast<double**>(in.channels()),
+                                                       reinterpret_cast<double**>(out.channels()),
+                                                       int32_t(frames), &queue);
         EXPECT_EQ(r, vst3::kResultOk);
         for (uint32_t f = 0; f < frames; ++f) {
             digest.add(static_cast<float>(out.left[f]));
@@ -89,9 +94,11 @@ TEST(Vst3Golden, EveryVstCaseMatchesTheTableWhereverTheHostSplitsItsCalls)
             const bool wide = c.entry == golden::Entry::Double;
             auto plugin = startedInstance(c.sampleRate, wide ? vst3::kSample64 : vst3::kSample32);
             ASSERT_TRUE(plugin);
-            const uint64_t digest = wide ? render<double>(*plugin, c, hostBlock) : render<float>(*plugin, c, hostBlock);
+            const uint64_t digest =
+                wide ? render<double>(*plugin, c, hostBlock) : render<float>(*plugin, c, hostBlock);
             EXPECT_EQ(golden::formatDigest(digest), golden::formatDigest(c.digest))
-                << c.name << " in host calls of " << (hostBlock ? std::to_string(hostBlock) : "the table's blocks");
+                << c.name << " in host calls of "
+                << (hostBlock ? std::to_string(hostBlock) : "the table's blocks");
         }
         ++checked;
     }

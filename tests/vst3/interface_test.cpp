@@ -53,8 +53,10 @@ TEST(Vst3Factory, ListsOneReverbUnderTheVst2ReplacementClassIdentifier)
     char text[33];
     cid.format(text);
     std::ifstream json(std::string(FENMOOR_VST3_BUNDLE) + "/Contents/Resources/moduleinfo.json");
-    const std::string description((std::istreambuf_iterator<char>(json)), std::istreambuf_iterator<char>());
-    EXPECT_NE(description.find("\"CID\": \"" + std::string(text) + "\""), std::string::npos) << description;
+    const std::string description((std::istreambuf_iterator<char>(json)),
+                                  std::istreambuf_iterator<char>());
+    EXPECT_NE(description.find("\"CID\": \"" + std::string(text) + "\""), std::string::npos)
+        << description;
 }
 
 TEST(Vst3Factory, CreatesOnlyItsClassAndOnlyInterfacesItHas)
@@ -66,12 +68,14 @@ TEST(Vst3Factory, CreatesOnlyItsClassAndOnlyInterfacesItHas)
     const Uid otherClass = vst3::vst2ReplacementUid(true, 0x666E6D72, "fenmoor");
     const Uid view = Uid::of(0x5BC32507, 0xD06049EA, 0xA6151B52, 0x2B755B29);
     void* obj = &c;
-    EXPECT_EQ(factory->createInstance(otherClass.data(), vst3::iidIComponent.data(), &obj), vst3::kNoInterface);
+    EXPECT_EQ(factory->createInstance(otherClass.data(), vst3::iidIComponent.data(), &obj),
+              vst3::kNoInterface);
     EXPECT_EQ(obj, nullptr);
     obj = &c;
     EXPECT_EQ(factory->createInstance(cid, view.data(), &obj), vst3::kNoInterface);
     EXPECT_EQ(obj, nullptr);
-    EXPECT_EQ(factory->createInstance(cid, vst3::iidIComponent.data(), nullptr), vst3::kInvalidArgument);
+    EXPECT_EQ(factory->createInstance(cid, vst3::iidIComponent.data(), nullptr),
+              vst3::kInvalidArgument);
     ASSERT_EQ(factory->createInstance(cid, vst3::iidFUnknown.data(), &obj), vst3::kResultOk);
     auto* unknown = static_cast<vst3::FUnknown*>(obj);
     EXPECT_EQ(unknown->release(), 0u) << "the caller held the only reference";
@@ -82,10 +86,15 @@ TEST(Vst3Object, AnswersItsInterfacesWithOneIdentityAndRefusesOthers)
     auto plugin = newInstance();
     ASSERT_TRUE(plugin);
     vst3::IComponent* component = plugin->component();
-    const Uid known[] = {vst3::iidFUnknown, vst3::iidIPluginBase, vst3::iidIComponent, vst3::iidIAudioProcessor,
-                         vst3::iidIProcessContextRequirements, vst3::iidIEditController};
+    const Uid known[] = {vst3::iidFUnknown,
+                         vst3::iidIPluginBase,
+                         vst3::iidIComponent,
+                         vst3::iidIAudioProcessor,
+                         vst3::iidIProcessContextRequirements,
+                         vst3::iidIEditController};
     void* identity = nullptr;
-    ASSERT_EQ(plugin->controller()->queryInterface(vst3::iidFUnknown.data(), &identity), vst3::kResultOk);
+    ASSERT_EQ(plugin->controller()->queryInterface(vst3::iidFUnknown.data(), &identity),
+              vst3::kResultOk);
     static_cast<vst3::FUnknown*>(identity)->release();
     for (const Uid& iid : known) {
         void* obj = nullptr;
@@ -110,7 +119,8 @@ TEST(Vst3Object, AnswersItsInterfacesWithOneIdentityAndRefusesOthers)
         EXPECT_EQ(component->queryInterface(iid.data(), &obj), vst3::kNoInterface);
         EXPECT_EQ(obj, nullptr);
     }
-    EXPECT_EQ(component->queryInterface(vst3::iidIComponent.data(), nullptr), vst3::kInvalidArgument);
+    EXPECT_EQ(component->queryInterface(vst3::iidIComponent.data(), nullptr),
+              vst3::kInvalidArgument);
     void* obj = &identity;
     EXPECT_EQ(component->queryInterface(nullptr, &obj), vst3::kInvalidArgument);
     EXPECT_EQ(obj, nullptr);
@@ -123,7 +133,8 @@ TEST(Vst3Object, RefusesCallsInTheWrongStateAndUnsupportedSetups)
     vst3::IComponent* component = plugin->component();
     vst3::IAudioProcessor* processor = plugin->processor();
     StereoBuffer<float> in(64), out(64);
-    EXPECT_EQ(plugin->process32(in.channels(), out.channels(), 64), vst3::kNotInitialized) << "before setActive";
+    EXPECT_EQ(plugin->process32(in.channels(), out.channels(), 64), vst3::kNotInitialized)
+        << "before setActive";
     EXPECT_EQ(component->setActive(0), vst3::kResultOk) << "inactive already";
 
     vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 512, 48000.0};
@@ -150,7 +161,8 @@ TEST(Vst3Object, RefusesCallsInTheWrongStateAndUnsupportedSetups)
     EXPECT_EQ(processor->canProcessSampleSize(vst3::kSample64), vst3::kResultTrue);
     EXPECT_EQ(processor->canProcessSampleSize(7), vst3::kResultFalse);
 
-    vst3::SpeakerArrangement mono = vst3::kSpeakerArrMono, stereo = vst3::kSpeakerArrStereo, arr = 0;
+    vst3::SpeakerArrangement mono = vst3::kSpeakerArrMono, stereo = vst3::kSpeakerArrStereo,
+                             arr = 0;
     EXPECT_EQ(processor->setBusArrangements(&mono, 1, &mono, 1), vst3::kResultFalse);
     EXPECT_EQ(processor->setBusArrangements(&mono, 1, &stereo, 1), vst3::kResultFalse);
     EXPECT_EQ(processor->setBusArrangements(&stereo, -1, &stereo, 1), vst3::kInvalidArgument);
@@ -164,7 +176,8 @@ TEST(Vst3Object, RefusesCallsInTheWrongStateAndUnsupportedSetups)
     EXPECT_EQ(component->getBusCount(vst3::kEvent, vst3::kInput), 0);
     EXPECT_EQ(component->getBusInfo(vst3::kAudio, vst3::kInput, 1, &bus), vst3::kInvalidArgument);
     EXPECT_EQ(component->getBusInfo(vst3::kEvent, vst3::kInput, 0, &bus), vst3::kInvalidArgument);
-    EXPECT_EQ(component->getBusInfo(vst3::kAudio, vst3::kInput, 0, nullptr), vst3::kInvalidArgument);
+    EXPECT_EQ(component->getBusInfo(vst3::kAudio, vst3::kInput, 0, nullptr),
+              vst3::kInvalidArgument);
     ASSERT_EQ(component->getBusInfo(vst3::kAudio, vst3::kOutput, 0, &bus), vst3::kResultOk);
     EXPECT_EQ(bus.channelCount, 2);
     EXPECT_EQ(bus.flags, vst3::kDefaultActive);
@@ -231,7 +244,8 @@ TEST(Vst3Parameters, SixControlsUnderTheirVst2IndicesAndOneBypass)
         for (double v : {0.0, 0.25, 0.5, 1.0}) {
             const double plain = c->normalizedParamToPlain(info.id, v);
             const double back = c->plainParamToNormalized(info.id, plain);
-            EXPECT_EQ(c->normalizedParamToPlain(info.id, back), plain) << expected[i].title << " at " << v;
+            EXPECT_EQ(c->normalizedParamToPlain(info.id, back), plain)
+                << expected[i].title << " at " << v;
         }
         if (info.stepCount > 0) {
             EXPECT_EQ(c->normalizedParamToPlain(info.id, 1.0), info.stepCount);

@@ -12,7 +12,8 @@ constexpr int32_t frames = 3000;
 
 float noise(int channel, int32_t frame)
 {
-    uint32_t x = static_cast<uint32_t>(frame) * 2654435761u + static_cast<uint32_t>(channel) * 40503u;
+    uint32_t x =
+        static_cast<uint32_t>(frame) * 2654435761u + static_cast<uint32_t>(channel) * 40503u;
     x ^= x >> 13;
     x *= 0x5bd1e995u;
     x ^= x >> 15;
@@ -32,16 +33,20 @@ StereoBuffer<Sample> noiseBuffer(int32_t n = frames)
 
 // Runs `calls` blocks of `block` frames; the change list is sent with the first.
 template <typename Sample>
-std::vector<Sample> run(Vst3Plugin& plugin, int calls, int32_t block, ParameterChanges* first = nullptr)
+std::vector<Sample> run(Vst3Plugin& plugin, int calls, int32_t block,
+                        ParameterChanges* first = nullptr)
 {
     std::vector<Sample> all;
     for (int k = 0; k < calls; ++k) {
         auto in = noiseBuffer<Sample>(block);
         StereoBuffer<Sample> out(block);
         ParameterChanges* changes = k == 0 ? first : nullptr;
-        const vst3::tresult r = sizeof(Sample) == 4
-            ? plugin.process32(reinterpret_cast<float**>(in.channels()), reinterpret_cast<float**>(out.channels()), block, changes)
-            : plugin.process64(reinterpret_cast<double**>(in.channels()), reinterpret_cast<double**>(out.channels()), block, changes);
+        const vst3::tresult r =
+            sizeof(Sample) == 4
+                ? plugin.process32(reinterpret_cast<float**>(in.channels()),
+                                   reinterpret_cast<float**>(out.channels()), block, changes)
+                : plugin.process64(reinterpret_cast<double**>(in.channels()),
+                                   reinterpret_cast<double**>(out.channels()), block, changes);
         EXPECT_EQ(r, vst3::kResultOk);
         all.insert(all.end(), out.left.begin(), out.left.end());
         all.insert(all.end(), out.right.begin(), out.right.end());
@@ -181,10 +186,10 @@ TEST(Vst3Process, IgnoresUnknownParametersAndNaNAndClampsOffsetsAndValues)
     ParameterChanges weird, clean;
     const vst3::ParamID unknown = 1234;
     weird.add(unknown, 5, 0.9);
-    weird.add(4, -20, 1.5);    // before the block: at its start, at most 1
-    weird.add(5, 0, NAN);      // ignored
-    weird.add(5, 900, 0.25);   // beyond the block: after its last frame
-    weird.add(3, 200, 0.1);    // out of order in the queue: at the frame reached
+    weird.add(4, -20, 1.5);   // before the block: at its start, at most 1
+    weird.add(5, 0, NAN);     // ignored
+    weird.add(5, 900, 0.25);  // beyond the block: after its last frame
+    weird.add(3, 200, 0.1);   // out of order in the queue: at the frame reached
     weird.add(3, 100, 0.2);
     clean.add(4, 0, 1.0);
     clean.add(3, 200, 0.1);
@@ -209,7 +214,8 @@ TEST(Vst3Process, NoLatencyAndATailWithinTheReverbsBound)
 
 TEST(Vst3Process, NoHeapCallInProcess)
 {
-    if (!testhooks::HeapCounter::available()) GTEST_SKIP() << "heap calls are not visible in this build";
+    if (!testhooks::HeapCounter::available())
+        GTEST_SKIP() << "heap calls are not visible in this build";
     auto plugin = startedInstance(48000.0, vst3::kSample32);
     auto wide = startedInstance(48000.0, vst3::kSample64);
     ASSERT_TRUE(plugin && wide);

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "controls.h"
+#include "vst3_fixture.h"
 #include "vst_library.h"
 #include "vst_plugin.h"
-#include "vst3_fixture.h"
 
 namespace fenmoor::vst3test {
 namespace {
@@ -84,7 +84,8 @@ Bytes bank(const float values[6], bool chunk, bool hostHeader)
         body.insert(body.end(), state.begin(), state.end());
     } else {
         const float other[6] = {0, 0, 0, 0, 0, 0};
-        for (const Bytes& p : {program(other, false), program(values, false)}) body.insert(body.end(), p.begin(), p.end());
+        for (const Bytes& p : {program(other, false), program(values, false)})
+            body.insert(body.end(), p.begin(), p.end());
     }
     Bytes out;
     if (hostHeader) {
@@ -145,7 +146,8 @@ TEST(Vst3State, AStepAlreadyHeldKeepsItsStoredValue)
     ASSERT_TRUE(plugin->saveState(saved));
     EXPECT_EQ(bitsOf(stateValue(saved, 0)), bitsOf(odd[0]));
     EXPECT_EQ(stateValue(saved, 1), vstValueForStep(kUnSolid, 0));
-    EXPECT_EQ(plugin->controller()->getParamNormalized(1), 0.75) << "the controller keeps its own values";
+    EXPECT_EQ(plugin->controller()->getParamNormalized(1), 0.75)
+        << "the controller keeps its own values";
 }
 
 TEST(Vst3State, LoadsTheSixValuesFromEveryVst2PresetFileStream)
@@ -167,7 +169,8 @@ TEST(Vst3State, LoadsTheSixValuesFromEveryVst2PresetFileStream)
         Bytes saved;
         ASSERT_TRUE(plugin->saveState(saved));
         EXPECT_EQ(saved, stateOf(odd)) << c.what;
-        EXPECT_EQ(plugin->controller()->getParamNormalized(3), static_cast<double>(odd[3])) << c.what;
+        EXPECT_EQ(plugin->controller()->getParamNormalized(3), static_cast<double>(odd[3]))
+            << c.what;
     }
 }
 

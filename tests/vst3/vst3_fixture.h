@@ -29,7 +29,8 @@ const Vst3Module& bundle();
 // A fresh instance (null only on failure, which the test reports).
 std::unique_ptr<Vst3Plugin> newInstance();
 // A fresh instance, set up and processing at the rate with 32- or 64-bit samples.
-std::unique_ptr<Vst3Plugin> startedInstance(double rate = 48000.0, int32_t sampleSize = vst3::kSample32,
+std::unique_ptr<Vst3Plugin> startedInstance(double rate = 48000.0,
+                                            int32_t sampleSize = vst3::kSample32,
                                             int32_t maxBlock = 8192);
 
 template <typename Sample>

@@ -34,7 +34,8 @@ vst3::tresult MemoryStream::read(void* buffer, vst3::int32 numBytes, vst3::int32
     if (numBytesRead) *numBytesRead = 0;
     if (!buffer || numBytes < 0) return vst3::kInvalidArgument;
     const std::size_t left = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    const std::size_t n = std::min<std::size_t>({left, std::size_t(numBytes), std::size_t(readLimit_)});
+    const std::size_t n =
+        std::min<std::size_t>({left, std::size_t(numBytes), std::size_t(readLimit_)});
     if (n) std::memcpy(buffer, bytes_.data() + position_, n);
     position_ += n;
     if (numBytesRead) *numBytesRead = static_cast<vst3::int32>(n);
@@ -56,9 +57,12 @@ vst3::tresult MemoryStream::write(void* buffer, vst3::int32 numBytes, vst3::int3
 vst3::tresult MemoryStream::seek(vst3::int64 pos, vst3::int32 mode, vst3::int64* result)
 {
     vst3::int64 base = 0;
-    if (mode == vst3::kIBSeekCur) base = static_cast<vst3::int64>(position_);
-    else if (mode == vst3::kIBSeekEnd) base = static_cast<vst3::int64>(bytes_.size());
-    else if (mode != vst3::kIBSeekSet) return vst3::kInvalidArgument;
+    if (mode == vst3::kIBSeekCur)
+        base = static_cast<vst3::int64>(position_);
+    else if (mode == vst3::kIBSeekEnd)
+        base = static_cast<vst3::int64>(bytes_.size());
+    else if (mode != vst3::kIBSeekSet)
+        return vst3::kInvalidArgument;
     if (base + pos < 0) return vst3::kInvalidArgument;
     position_ = static_cast<std::size_t>(base + pos);
     if (result) *result = static_cast<vst3::int64>(position_);
@@ -77,7 +81,8 @@ vst3::tresult ParamValueQueue::queryInterface(const char* iid, void** obj)
     return answer(this, vst3::iidIParamValueQueue, iid, obj);
 }
 
-vst3::tresult ParamValueQueue::getPoint(vst3::int32 index, vst3::int32* offset, vst3::ParamValue* value)
+vst3::tresult ParamValueQueue::getPoint(vst3::int32 index, vst3::int32* offset,
+                                        vst3::ParamValue* value)
 {
     if (index < 0 || index >= getPointCount() || !offset || !value) return vst3::kResultFalse;
     *offset = points_[index].first;
@@ -85,7 +90,8 @@ vst3::tresult ParamValueQueue::getPoint(vst3::int32 index, vst3::int32* offset, 
     return vst3::kResultOk;
 }
 
-vst3::tresult ParamValueQueue::addPoint(vst3::int32 offset, vst3::ParamValue value, vst3::int32* index)
+vst3::tresult ParamValueQueue::addPoint(vst3::int32 offset, vst3::ParamValue value,
+                                        vst3::int32* index)
 {
     points_.emplace_back(offset, value);
     if (index) *index = getPointCount() - 1;
@@ -104,7 +110,8 @@ vst3::IParamValueQueue* ParameterChanges::getParameterData(vst3::int32 index)
     return index >= 0 && index < used_ ? &queues_[index] : nullptr;
 }
 
-vst3::IParamValueQueue* ParameterChanges::addParameterData(const vst3::ParamID* id, vst3::int32* index)
+vst3::IParamValueQueue* ParameterChanges::addParameterData(const vst3::ParamID* id,
+                                                           vst3::int32* index)
 {
     if (!id) return nullptr;
     for (vst3::int32 i = 0; i < used_; ++i)

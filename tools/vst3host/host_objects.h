@@ -31,8 +31,10 @@ public:
     explicit MemoryStream(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
 
     vst3::tresult VST3_API queryInterface(const char* iid, void** obj) override;
-    vst3::tresult VST3_API read(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesRead) override;
-    vst3::tresult VST3_API write(void* buffer, vst3::int32 numBytes, vst3::int32* numBytesWritten) override;
+    vst3::tresult VST3_API read(void* buffer, vst3::int32 numBytes,
+                                vst3::int32* numBytesRead) override;
+    vst3::tresult VST3_API write(void* buffer, vst3::int32 numBytes,
+                                 vst3::int32* numBytesWritten) override;
     vst3::tresult VST3_API seek(vst3::int64 pos, vst3::int32 mode, vst3::int64* result) override;
     vst3::tresult VST3_API tell(vst3::int64* pos) override;
 
@@ -52,9 +54,14 @@ public:
     explicit ParamValueQueue(vst3::ParamID id = 0) : id_(id) {}
     vst3::tresult VST3_API queryInterface(const char* iid, void** obj) override;
     vst3::ParamID VST3_API getParameterId() override { return id_; }
-    vst3::int32 VST3_API getPointCount() override { return static_cast<vst3::int32>(points_.size()); }
-    vst3::tresult VST3_API getPoint(vst3::int32 index, vst3::int32* offset, vst3::ParamValue* value) override;
-    vst3::tresult VST3_API addPoint(vst3::int32 offset, vst3::ParamValue value, vst3::int32* index) override;
+    vst3::int32 VST3_API getPointCount() override
+    {
+        return static_cast<vst3::int32>(points_.size());
+    }
+    vst3::tresult VST3_API getPoint(vst3::int32 index, vst3::int32* offset,
+                                    vst3::ParamValue* value) override;
+    vst3::tresult VST3_API addPoint(vst3::int32 offset, vst3::ParamValue value,
+                                    vst3::int32* index) override;
 
     void reset(vst3::ParamID id)
     {
@@ -74,7 +81,8 @@ public:
     vst3::tresult VST3_API queryInterface(const char* iid, void** obj) override;
     vst3::int32 VST3_API getParameterCount() override { return used_; }
     vst3::IParamValueQueue* VST3_API getParameterData(vst3::int32 index) override;
-    vst3::IParamValueQueue* VST3_API addParameterData(const vst3::ParamID* id, vst3::int32* index) override;
+    vst3::IParamValueQueue* VST3_API addParameterData(const vst3::ParamID* id,
+                                                      vst3::int32* index) override;
 
     void clear() { used_ = 0; }
     // Adds a point to the queue of `id` (made when missing); false when all queues are used.
@@ -95,10 +103,26 @@ public:
 class ComponentHandler final : public HostObject<vst3::IComponentHandler> {
 public:
     vst3::tresult VST3_API queryInterface(const char* iid, void** obj) override;
-    vst3::tresult VST3_API beginEdit(vst3::ParamID) override { ++calls; return vst3::kResultOk; }
-    vst3::tresult VST3_API performEdit(vst3::ParamID, vst3::ParamValue) override { ++calls; return vst3::kResultOk; }
-    vst3::tresult VST3_API endEdit(vst3::ParamID) override { ++calls; return vst3::kResultOk; }
-    vst3::tresult VST3_API restartComponent(vst3::int32) override { ++calls; return vst3::kResultOk; }
+    vst3::tresult VST3_API beginEdit(vst3::ParamID) override
+    {
+        ++calls;
+        return vst3::kResultOk;
+    }
+    vst3::tresult VST3_API performEdit(vst3::ParamID, vst3::ParamValue) override
+    {
+        ++calls;
+        return vst3::kResultOk;
+    }
+    vst3::tresult VST3_API endEdit(vst3::ParamID) override
+    {
+        ++calls;
+        return vst3::kResultOk;
+    }
+    vst3::tresult VST3_API restartComponent(vst3::int32) override
+    {
+        ++calls;
+        return vst3::kResultOk;
+    }
     int calls = 0;  // every callback the plug-in made
 };
 

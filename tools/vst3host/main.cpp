@@ -5,9 +5,9 @@
 //                    [--set [FRAME:]ID=VALUE]... [--block N] [--rate HZ] [--samples 32|64]
 //
 // info lists the factory, its classes, and the parameters with their texts. render runs a
-// stereo WAV file (a mono one feeds both inputs) through the plug-in: --state hands a file's bytes to setState first, --set
-// schedules a normalised parameter value at a frame (0 when left out; split at that frame
-// inside the block), --save-state writes the component state after the render.
+// stereo WAV file (a mono one feeds both inputs) through the plug-in: --state hands a file's bytes
+// to setState first, --set schedules a normalised parameter value at a frame (0 when left out;
+// split at that frame inside the block), --save-state writes the component state after the render.
 //
 // Prints one line on stderr and exits with 1 on any error.
 #include <cstdlib>
@@ -25,8 +25,8 @@
 namespace {
 
 using namespace fenmoor::vst3host;
-using fenmoor::vsthost::Sound;
 using fenmoor::vsthost::readWav;
+using fenmoor::vsthost::Sound;
 using fenmoor::vsthost::writeWav;
 
 struct Change {
@@ -73,14 +73,16 @@ bool parse(int argc, char** argv, Options& o)
             const size_t colon = v.find(':');
             const size_t eq = v.find('=');
             double frame = 0.0, id = 0.0;
-            const bool ok = eq != std::string::npos && (colon == std::string::npos || colon < eq) &&
-                            (colon == std::string::npos || parseNumber(v.substr(0, colon), frame)) &&
-                            parseNumber(v.substr(colon == std::string::npos ? 0 : colon + 1,
-                                                 eq - (colon == std::string::npos ? 0 : colon + 1)),
-                                        id) &&
-                            parseNumber(v.substr(eq + 1), number) && frame >= 0 && id >= 0;
+            const bool ok =
+                eq != std::string::npos && (colon == std::string::npos || colon < eq) &&
+                (colon == std::string::npos || parseNumber(v.substr(0, colon), frame)) &&
+                parseNumber(v.substr(colon == std::string::npos ? 0 : colon + 1,
+                                     eq - (colon == std::string::npos ? 0 : colon + 1)),
+                            id) &&
+                parseNumber(v.substr(eq + 1), number) && frame >= 0 && id >= 0;
             if (!ok) return fail("--set wants [FRAME:]ID=VALUE, not " + v);
-            o.changes.push_back({static_cast<long long>(frame), static_cast<vst3::ParamID>(id), number});
+            o.changes.push_back(
+                {static_cast<long long>(frame), static_cast<vst3::ParamID>(id), number});
         } else if (arg == "--state") {
             if (!next()) return false;
             o.stateIn = v;
@@ -141,7 +143,8 @@ bool info(const Vst3Module& module)
         std::memcpy(cid.bytes, c.cid, 16);
         char text[33];
         cid.format(text);
-        std::cout << "class " << i << ": " << text << " \"" << c.category << "\" \"" << c.name << "\"";
+        std::cout << "class " << i << ": " << text << " \"" << c.category << "\" \"" << c.name
+                  << "\"";
         vst3::PClassInfo2 c2{};
         if (factory2 && factory2->getClassInfo2(i, &c2) == vst3::kResultOk)
             std::cout << " \"" << c2.subCategories << "\" vendor \"" << c2.vendor << "\" version "
@@ -158,11 +161,13 @@ bool info(const Vst3Module& module)
               << plugin->processor()->getTailSamples() << " samples\n";
     for (int32_t i = 0; i < controller->getParameterCount(); ++i) {
         vst3::ParameterInfo p{};
-        if (controller->getParameterInfo(i, &p) != vst3::kResultOk) return fail("getParameterInfo failed");
-        std::cout << "parameter " << p.id << ": \"" << utf8(p.title, vst3::stringUnits) << "\" unit \""
-                  << utf8(p.units, vst3::stringUnits) << "\" steps " << p.stepCount << " default "
-                  << p.defaultNormalizedValue << " (" << plugin->valueText(p.id, p.defaultNormalizedValue)
-                  << ") flags " << p.flags << "; 0: " << plugin->valueText(p.id, 0.0)
+        if (controller->getParameterInfo(i, &p) != vst3::kResultOk)
+            return fail("getParameterInfo failed");
+        std::cout << "parameter " << p.id << ": \"" << utf8(p.title, vst3::stringUnits)
+                  << "\" unit \"" << utf8(p.units, vst3::stringUnits) << "\" steps " << p.stepCount
+                  << " default " << p.defaultNormalizedValue << " ("
+                  << plugin->valueText(p.id, p.defaultNormalizedValue) << ") flags " << p.flags
+                  << "; 0: " << plugin->valueText(p.id, 0.0)
                   << ", 1: " << plugin->valueText(p.id, 1.0) << "\n";
     }
     return true;
@@ -190,17 +195,20 @@ bool renderBlocks(Vst3Plugin& plugin, const Options& o, Sound& sound)
         const int32_t n = static_cast<int32_t>(std::min<size_t>(o.block, frames - start));
         changes.clear();
         for (const Change& ch : o.changes)
-            if (ch.frame >= static_cast<long long>(start) && ch.frame < static_cast<long long>(start) + n)
+            if (ch.frame >= static_cast<long long>(start) &&
+                ch.frame < static_cast<long long>(start) + n)
                 if (!changes.add(ch.id, static_cast<int32_t>(ch.frame - start), ch.value))
                     return fail("too many parameters changed in one block");
         Sample* inputs[2] = {in[0].data() + start, in[1].data() + start};
         Sample* outputs[2] = {out[0].data() + start, out[1].data() + start};
-        const vst3::tresult r = sizeof(Sample) == 4
-                                    ? plugin.process32(reinterpret_cast<float**>(inputs),
-                                                       reinterpret_cast<float**>(outputs), n, &changes)
-                                    : plugin.process64(reinterpret_cast<double**>(inputs),
-                                                       reinterpret_cast<double**>(outputs), n, &changes);
-        if (r != vst3::kResultOk) return fail("process refused a block at frame " + std::to_string(start));
+        const vst3::tresult r =
+            sizeof(Sample) == 4
+                ? plugin.process32(reinterpret_cast<float**>(inputs),
+                                   reinterpret_cast<float**>(outputs), n, &changes)
+                : plugin.process64(reinterpret_cast<double**>(inputs),
+                                   reinterpret_cast<double**>(outputs), n, &changes);
+        if (r != vst3::kResultOk)
+            return fail("process refused a block at frame " + std::to_string(start));
     }
     for (int c = 0; c < 2; ++c)
         for (size_t i = 0; i < frames; ++i) sound.channels[c][i] = static_cast<float>(out[c][i]);
@@ -215,14 +223,16 @@ bool render(const Vst3Module& module, const Options& o)
     // A mono file feeds both inputs; the output is stereo.
     if (sound.channels.size() == 1) sound.channels.push_back(sound.channels[0]);
     if (sound.channels.size() != 2)
-        return fail(o.input + " has " + std::to_string(sound.channels.size()) + " channels, not 1 or 2");
+        return fail(o.input + " has " + std::to_string(sound.channels.size()) +
+                    " channels, not 1 or 2");
     if (o.rate > 0) sound.sampleRate = o.rate;
     std::unique_ptr<Vst3Plugin> plugin = Vst3Plugin::create(module, error);
     if (!plugin) return fail(error);
     if (!o.stateIn.empty()) {
         std::vector<unsigned char> bytes;
         if (!readFile(o.stateIn, bytes)) return false;
-        if (plugin->loadState(bytes) != vst3::kResultOk) return fail("the plug-in refused the state in " + o.stateIn);
+        if (plugin->loadState(bytes) != vst3::kResultOk)
+            return fail("the plug-in refused the state in " + o.stateIn);
     }
     if (!plugin->start(sound.sampleRate, o.block, o.sampleSize, error)) return fail(error);
     const bool ok = o.sampleSize == vst3::kSample64 ? renderBlocks<double>(*plugin, o, sound)
@@ -233,7 +243,8 @@ bool render(const Vst3Module& module, const Options& o)
         std::vector<unsigned char> bytes;
         if (!plugin->saveState(bytes)) return fail("the plug-in gave no state");
         std::ofstream out(o.stateOut, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         if (!out) return fail("cannot write " + o.stateOut);
     }
     return true;

@@ -4,7 +4,6 @@
 #include <dlfcn.h>
 #endif
 
-
 namespace fenmoor::vst3host {
 
 namespace {
@@ -102,6 +101,9 @@ Vst3Module::~Vst3Module()
     library_.reset();
 }
 
-void* Vst3Module::symbol(const char* name) const { return library_ ? library_->symbol(name) : nullptr; }
+void* Vst3Module::symbol(const char* name) const
+{
+    return library_ ? library_->symbol(name) : nullptr;
+}
 
 }  // namespace fenmoor::vst3host

@@ -43,12 +43,16 @@ std::unique_ptr<Vst3Plugin> Vst3Plugin::create(const Vst3Module& module, std::st
         return nullptr;
     }
     obj = nullptr;
-    if (plugin->component_->queryInterface(vst3::iidIEditController.data(), &obj) == vst3::kResultOk && obj) {
+    if (plugin->component_->queryInterface(vst3::iidIEditController.data(), &obj) ==
+            vst3::kResultOk &&
+        obj) {
         plugin->controller_ = static_cast<vst3::IEditController*>(obj);
     } else {
         char cid[16];
         if (plugin->component_->getControllerClassId(cid) != vst3::kResultOk ||
-            factory->createInstance(cid, vst3::iidIEditController.data(), &obj) != vst3::kResultOk || !obj) {
+            factory->createInstance(cid, vst3::iidIEditController.data(), &obj) !=
+                vst3::kResultOk ||
+            !obj) {
             error = module.bundle() + ": no edit controller";
             return nullptr;
         }
@@ -61,7 +65,9 @@ std::unique_ptr<Vst3Plugin> Vst3Plugin::create(const Vst3Module& module, std::st
         return nullptr;
     }
     obj = nullptr;
-    if (plugin->component_->queryInterface(vst3::iidIAudioProcessor.data(), &obj) != vst3::kResultOk || !obj) {
+    if (plugin->component_->queryInterface(vst3::iidIAudioProcessor.data(), &obj) !=
+            vst3::kResultOk ||
+        !obj) {
         error = module.bundle() + ": the component is no audio processor";
         return nullptr;
     }

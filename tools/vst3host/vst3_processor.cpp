@@ -36,7 +36,8 @@ public:
         for (int i = 0; i < controlCount; ++i) {
             uint32_t bits;
             std::memcpy(&bits, &setup.controls[i], sizeof bits);
-            for (int b = 0; b < 4; ++b) state[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+            for (int b = 0; b < 4; ++b)
+                state[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
         }
         if (plugin_->loadState(state) != vst3::kResultOk) {
             error = module_->bundle() + " refused the control values as its state";

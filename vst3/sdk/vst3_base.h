@@ -103,8 +103,10 @@ constexpr Uid vst2ReplacementUid(bool controller, uint32 vst2Id, const char* nam
     const uint32 prefix = controller ? 0x565345u : 0x565354u;
     const uint32 l1 = (prefix << 8) | (vst2Id >> 24);
     const uint32 l2 = (vst2Id << 8) | tail[0];
-    const uint32 l3 = (uint32(tail[1]) << 24) | (uint32(tail[2]) << 16) | (uint32(tail[3]) << 8) | tail[4];
-    const uint32 l4 = (uint32(tail[5]) << 24) | (uint32(tail[6]) << 16) | (uint32(tail[7]) << 8) | tail[8];
+    const uint32 l3 =
+        (uint32(tail[1]) << 24) | (uint32(tail[2]) << 16) | (uint32(tail[3]) << 8) | tail[4];
+    const uint32 l4 =
+        (uint32(tail[5]) << 24) | (uint32(tail[6]) << 16) | (uint32(tail[7]) << 8) | tail[8];
     return Uid::of(l1, l2, l3, l4);
 }
 

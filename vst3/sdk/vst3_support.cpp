@@ -9,8 +9,12 @@ uint32 Uid::word(int w) const
     uint32 v = 0;
     for (int b = 0; b < 4; ++b) v = (v << 8) | bytes[4 * w + b];
 #if defined(_WIN32)
-    if (w == 0) v = uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
-    if (w == 1) v = (uint32(bytes[4]) | uint32(bytes[5]) << 8) << 16 | uint32(bytes[6]) | uint32(bytes[7]) << 8;
+    if (w == 0)
+        v = uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 |
+            uint32(bytes[3]) << 24;
+    if (w == 1)
+        v = (uint32(bytes[4]) | uint32(bytes[5]) << 8) << 16 | uint32(bytes[6]) |
+            uint32(bytes[7]) << 8;
 #endif
     return v;
 }
@@ -82,8 +86,8 @@ struct Reader {
     bool has(std::size_t at, std::size_t count) const { return at <= size && count <= size - at; }
     uint32 at(std::size_t pos) const
     {
-        return uint32(bytes[pos]) << 24 | uint32(bytes[pos + 1]) << 16 | uint32(bytes[pos + 2]) << 8 |
-               bytes[pos + 3];
+        return uint32(bytes[pos]) << 24 | uint32(bytes[pos + 1]) << 16 |
+               uint32(bytes[pos + 2]) << 8 | bytes[pos + 3];
     }
 };
 
@@ -97,7 +101,8 @@ bool parseProgram(const Reader& r, std::size_t start, Vst2Preset& preset)
     preset.pluginId = r.at(start + 16);
     if (kind == fourCc('F', 'x', 'C', 'k')) {
         const uint32 count = r.at(start + 24);
-        if (!r.has(start + programHeader, std::size_t(count) * 4) || count > (1u << 24)) return false;
+        if (!r.has(start + programHeader, std::size_t(count) * 4) || count > (1u << 24))
+            return false;
         preset.isChunk = false;
         preset.data = r.bytes + start + programHeader;
         preset.size = std::size_t(count) * 4;

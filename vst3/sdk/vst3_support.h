@@ -23,10 +23,10 @@ bool writeAll(IBStream* stream, const void* buffer, std::size_t size);
 // The values of a VST 2 preset-file stream (a bank or a program, with or without the host's
 // leading bypass header), as the VST 2 plug-in saved them.
 struct Vst2Preset {
-    bool isChunk = false;                // the plug-in's opaque chunk, else parameter values
-    const unsigned char* data = nullptr; // chunk bytes, or big-endian floats
-    std::size_t size = 0;                // chunk bytes, or 4 x the number of values
-    uint32 pluginId = 0;                 // the VST 2 unique identifier in the header
+    bool isChunk = false;                 // the plug-in's opaque chunk, else parameter values
+    const unsigned char* data = nullptr;  // chunk bytes, or big-endian floats
+    std::size_t size = 0;                 // chunk bytes, or 4 x the number of values
+    uint32 pluginId = 0;                  // the VST 2 unique identifier in the header
 };
 
 // True for bytes that start like such a stream ('VstW' or 'CcnK').

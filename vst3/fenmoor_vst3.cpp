@@ -170,6 +170,12 @@ vst3::tresult FenmoorVst3::setActive(vst3::TBool state)
         effect_->reset();
         dirty_.store(false, std::memory_order_relaxed);
     }
+    if (state && !active_) {
+        // A run starts in the bypass state the host left, without a fade.
+        dryShare_ = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+        const double fade = std::round(bypassFadeSeconds * effect_->sampleRate());
+        fadeFrames_ = fade < 1.0 ? 1 : static_cast<int32_t>(fade);
+    }
     active_ = state != 0;
     if (!active_) processing_ = false;
     return vst3::kResultOk;

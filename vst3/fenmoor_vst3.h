@@ -60,6 +60,7 @@ class FenmoorVst3 final : public ComponentSlots,
                           public ControllerSlots {
 public:
     static const vst3::Uid classId;
+    static constexpr double bypassFadeSeconds = 0.005;
 
     FenmoorVst3();
     FenmoorVst3(const FenmoorVst3&) = delete;
@@ -144,6 +145,10 @@ private:
     std::atomic<bool> dirty_{false};  // processed since the reverb was last cleared
     vst3::int32 sampleSize_ = vst3::kSample32;
     std::atomic<bool> bypass_{false};
+    // [audio-thread] The input's share of the output, moving toward 1 while bypassed and
+    // toward 0 otherwise, by 1 / fadeFrames_ per frame.
+    float dryShare_ = 0.0f;
+    int32_t fadeFrames_ = 1;
     // The controller's values, as the host last set or read them.
     double controllerValues_[parameterCount] = {};
 };

@@ -81,16 +81,18 @@ void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from
 {
     if (frames <= 0) return;
     dirty_.store(true, std::memory_order_relaxed);
-    const bool bypass = bypass_.load(std::memory_order_relaxed);
+    const float target = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
     const bool shared = out[0] == out[1] || out[0] == in[1] || out[1] == in[0];
-    if (!bypass && !shared) {
+    if (target == 0.0f && dryShare_ == 0.0f && !shared) {
         const Sample* const inputs[2] = {in[0] + from, in[1] + from};
         Sample* const outputs[2] = {out[0] + from, out[1] + from};
         effect_->process(inputs, outputs, static_cast<uint32_t>(frames));
         return;
     }
     // Inputs are copied before any output is written, so every sharing of memory is safe.
-    // While bypassed the reverb still runs on the input, and the input is what leaves.
+    // While bypassed the reverb still runs on the input, and the input is what leaves; a
+    // switch fades between the two over a few milliseconds.
+    const float step = 1.0f / static_cast<float>(fadeFrames_);
     Sample dry[2][scratchFrames];
     Sample wet[2][scratchFrames];
     for (int32_t done = 0; done < frames; done += scratchFrames) {
@@ -99,8 +101,19 @@ void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from
         const Sample* const inputs[2] = {dry[0], dry[1]};
         Sample* const outputs[2] = {wet[0], wet[1]};
         effect_->process(inputs, outputs, static_cast<uint32_t>(n));
-        for (int c = 0; c < 2; ++c)
-            std::memcpy(out[c] + from + done, bypass ? dry[c] : wet[c], sizeof(Sample) * n);
+        if (dryShare_ == target) {
+            for (int c = 0; c < 2; ++c)
+                std::memcpy(out[c] + from + done, target == 1.0f ? dry[c] : wet[c],
+                            sizeof(Sample) * n);
+            continue;
+        }
+        for (int32_t f = 0; f < n; ++f) {
+            dryShare_ = target > dryShare_ ? std::min(target, dryShare_ + step)
+                                           : std::max(target, dryShare_ - step);
+            const Sample share = static_cast<Sample>(dryShare_);
+            for (int c = 0; c < 2; ++c)
+                out[c][from + done + f] = wet[c][f] + (dry[c][f] - wet[c][f]) * share;
+        }
     }
 }
 

@@ -54,6 +54,9 @@ std::vector<Sample> run(Vst3Plugin& plugin, int calls, int32_t block,
     return all;
 }
 
+// Each switch of bypass fades over 5 ms: 240 frames at 48000 Hz.
+constexpr size_t fadeFrames = 240;
+
 template <typename Sample>
 void checkBypass(int32_t sampleSize)
 {
@@ -63,18 +66,29 @@ void checkBypass(int32_t sampleSize)
     ParameterChanges on, off;
     on.add(bypassId, 0, 1.0);
     off.add(bypassId, 0, 0.0);
-    // While bypassed the input leaves unchanged.
-    const std::vector<Sample> dry = run<Sample>(*bypassed, 1, frames, &on);
+    const std::vector<Sample> faded = run<Sample>(*bypassed, 1, frames, &on);
+    const std::vector<Sample> wet = run<Sample>(*reference, 1, frames);
     auto in = noiseBuffer<Sample>();
-    std::vector<Sample> expected(in.left);
-    expected.insert(expected.end(), in.right.begin(), in.right.end());
-    EXPECT_EQ(dry, expected);
-    run<Sample>(*reference, 1, frames);
-    // The reverb ran on behind it: afterwards both instances sound the same.
-    EXPECT_EQ(run<Sample>(*bypassed, 2, 700, &off), run<Sample>(*reference, 2, 700));
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<Sample>& dry = c == 0 ? in.left : in.right;
+        const size_t at = c * frames;
+        // The first frame after the switch is still almost all reverb ...
+        EXPECT_LE(std::abs(faded[at] - wet[at]), 2 * std::abs(dry[0] - wet[at]) / fadeFrames);
+        // ... and after the fade the input leaves unchanged.
+        for (size_t f = fadeFrames; f < size_t(frames); ++f)
+            ASSERT_EQ(faded[at + f], dry[f]) << "channel " << c << " frame " << f;
+    }
+    // The reverb ran on behind it: once the fade back is over both instances sound the same.
+    const std::vector<Sample> back = run<Sample>(*bypassed, 1, 1400, &off);
+    const std::vector<Sample> same = run<Sample>(*reference, 1, 1400);
+    for (size_t f = 0; f < back.size(); ++f) {
+        if (f % 1400 < fadeFrames) continue;
+        ASSERT_EQ(back[f], same[f]) << "frame " << f;
+    }
+    EXPECT_NE(back[0], same[0]) << "the way back fades too";
 }
 
-TEST(Vst3Process, BypassPassesTheInputAndTheReverbRunsOnBehindIt)
+TEST(Vst3Process, BypassFadesToTheInputAndTheReverbRunsOnBehindIt)
 {
     checkBypass<float>(vst3::kSample32);
     checkBypass<double>(vst3::kSample64);

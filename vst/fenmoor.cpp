@@ -7,9 +7,9 @@ namespace {
 
 constexpr VstInt32 programCount = 0;
 constexpr VstInt32 channelCount = 2;
-constexpr const char* effectName = "Fenmoor";
-constexpr const char* vendorName = "larkspire";
-constexpr const char* productName = "larkspire Fenmoor";
+using fenmoor::effectName;
+using fenmoor::productName;
+using fenmoor::vendorName;
 constexpr const char* defaultProgramName = "Default";
 
 }  // namespace

@@ -16,11 +16,12 @@
 
 #include "audioeffectx.h"
 #include "controls.h"
+#include "product_identity.h"
 #include "stereo_effect.h"
 
 class Fenmoor : public AudioEffectX {
 public:
-    static constexpr VstInt32 uniqueId = fourCharCode('f', 'n', 'm', 'r');
+    static constexpr VstInt32 uniqueId = fenmoor::vst2UniqueId;
     static constexpr VstInt32 vendorVersion = 1000;
     static constexpr VstInt32 chunkBytes = fenmoor::StereoEffect::stateBytes;
 

@@ -11,11 +11,29 @@
 #if FENMOOR_HAVE_CLAPHOST
 #include "clap_processor.h"
 #endif
+#if FENMOOR_HAVE_VST3HOST
+#include "vst3_processor.h"
+#endif
 
 namespace fenmoor::render {
 
+namespace {
+
+// A VST 3 bundle is a folder named *.vst3 (a trailing slash allowed); it runs the VST form.
+bool isVst3Bundle(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path.size() > 5 && path.compare(path.size() - 5, 5, ".vst3") == 0;
+}
+
+}  // namespace
+
 bool probePluginForm(const std::string& path, PluginForm& form, std::string& error)
 {
+    if (isVst3Bundle(path)) {
+        form = PluginForm::Vst;
+        return true;
+    }
     // A bare name would make the loader search the library path instead of the folder.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -44,7 +62,13 @@ std::unique_ptr<Processor> makePluginProcessor(const std::string& path, PluginFo
 {
     std::unique_ptr<Processor> processor;
     const bool isClap = path.size() > 5 && path.compare(path.size() - 5, 5, ".clap") == 0;
-    if (form == PluginForm::Vst && isClap) {
+    if (isVst3Bundle(path)) {
+#if FENMOOR_HAVE_VST3HOST
+        processor = vst3host::makeVst3PluginProcessor(path, error);
+#else
+        error = "this fenmoor-render was built without the VST 3 host; cannot run '" + path + "'";
+#endif
+    } else if (form == PluginForm::Vst && isClap) {
 #if FENMOOR_HAVE_CLAPHOST
         processor = claphost::makeClapPluginProcessor(path, error);
 #else

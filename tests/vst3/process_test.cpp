@@ -1,0 +1,259 @@
+// Processing as hosts call it: bypass, buffers shared between channels and directions, bad
+// buffers and odd parameter queues, the tail, and no heap call inside process.
+#include <cmath>
+
+#include "heap_counter.h"
+#include "vst3_fixture.h"
+
+namespace fenmoor::vst3test {
+namespace {
+
+constexpr int32_t frames = 3000;
+
+float noise(int channel, int32_t frame)
+{
+    uint32_t x =
+        static_cast<uint32_t>(frame) * 2654435761u + static_cast<uint32_t>(channel) * 40503u;
+    x ^= x >> 13;
+    x *= 0x5bd1e995u;
+    x ^= x >> 15;
+    return static_cast<float>(x & 0xFFFF) / 65536.0f - 0.5f;
+}
+
+template <typename Sample>
+StereoBuffer<Sample> noiseBuffer(int32_t n = frames)
+{
+    StereoBuffer<Sample> b(n);
+    for (int32_t f = 0; f < n; ++f) {
+        b.left[f] = noise(0, f);
+        b.right[f] = noise(1, f);
+    }
+    return b;
+}
+
+// Runs `calls` blocks of `block` frames; the change list is sent with the first.
+template <typename Sample>
+std::vector<Sample> run(Vst3Plugin& plugin, int calls, int32_t block,
+                        ParameterChanges* first = nullptr)
+{
+    std::vector<Sample> all;
+    for (int k = 0; k < calls; ++k) {
+        auto in = noiseBuffer<Sample>(block);
+        StereoBuffer<Sample> out(block);
+        ParameterChanges* changes = k == 0 ? first : nullptr;
+        const vst3::tresult r =
+            sizeof(Sample) == 4
+                ? plugin.process32(reinterpret_cast<float**>(in.channels()),
+                                   reinterpret_cast<float**>(out.channels()), block, changes)
+                : plugin.process64(reinterpret_cast<double**>(in.channels()),
+                                   reinterpret_cast<double**>(out.channels()), block, changes);
+        EXPECT_EQ(r, vst3::kResultOk);
+        all.insert(all.end(), out.left.begin(), out.left.end());
+        all.insert(all.end(), out.right.begin(), out.right.end());
+    }
+    return all;
+}
+
+// Each switch of bypass fades over 5 ms: 240 frames at 48000 Hz.
+constexpr size_t fadeFrames = 240;
+
+template <typename Sample>
+void checkBypass(int32_t sampleSize)
+{
+    auto bypassed = startedInstance(48000.0, sampleSize);
+    auto reference = startedInstance(48000.0, sampleSize);
+    ASSERT_TRUE(bypassed && reference);
+    ParameterChanges on, off;
+    on.add(bypassId, 0, 1.0);
+    off.add(bypassId, 0, 0.0);
+    const std::vector<Sample> faded = run<Sample>(*bypassed, 1, frames, &on);
+    const std::vector<Sample> wet = run<Sample>(*reference, 1, frames);
+    auto in = noiseBuffer<Sample>();
+    for (int c = 0; c < 2; ++c) {
+        const std::vector<Sample>& dry = c == 0 ? in.left : in.right;
+        const size_t at = c * frames;
+        // The first frame after the switch is still almost all reverb ...
+        EXPECT_LE(std::abs(faded[at] - wet[at]), 2 * std::abs(dry[0] - wet[at]) / fadeFrames);
+        // ... and after the fade the input leaves unchanged.
+        for (size_t f = fadeFrames; f < size_t(frames); ++f)
+            ASSERT_EQ(faded[at + f], dry[f]) << "channel " << c << " frame " << f;
+    }
+    // The reverb ran on behind it: once the fade back is over both instances sound the same.
+    const std::vector<Sample> back = run<Sample>(*bypassed, 1, 1400, &off);
+    const std::vector<Sample> same = run<Sample>(*reference, 1, 1400);
+    for (size_t f = 0; f < back.size(); ++f) {
+        if (f % 1400 < fadeFrames) continue;
+        ASSERT_EQ(back[f], same[f]) << "frame " << f;
+    }
+    EXPECT_NE(back[0], same[0]) << "the way back fades too";
+}
+
+TEST(Vst3Process, BypassFadesToTheInputAndTheReverbRunsOnBehindIt)
+{
+    checkBypass<float>(vst3::kSample32);
+    checkBypass<double>(vst3::kSample64);
+}
+
+TEST(Vst3Process, BuffersSharedBetweenChannelsOrDirectionsGiveTheSeparateResult)
+{
+    auto separate = startedInstance();
+    ASSERT_TRUE(separate);
+    auto in = noiseBuffer<float>();
+    std::vector<float> mono(in.left);
+    StereoBuffer<float> out(frames);
+    float* sameIn[2] = {mono.data(), mono.data()};
+    std::vector<float> monoCopy(mono);
+    float* copies[2] = {mono.data(), monoCopy.data()};
+    ASSERT_EQ(separate->process32(copies, out.channels(), frames), vst3::kResultOk);
+
+    // In place, with one input buffer for both channels as a host's silent input.
+    auto shared = startedInstance();
+    ASSERT_TRUE(shared);
+    StereoBuffer<float> inPlace(frames);
+    inPlace.left = mono;
+    inPlace.right = mono;
+    ASSERT_EQ(shared->process32(inPlace.channels(), inPlace.channels(), frames), vst3::kResultOk);
+    EXPECT_EQ(inPlace.left, out.left);
+    EXPECT_EQ(inPlace.right, out.right);
+
+    auto oneInput = startedInstance();
+    ASSERT_TRUE(oneInput);
+    StereoBuffer<float> out2(frames);
+    ASSERT_EQ(oneInput->process32(sameIn, out2.channels(), frames), vst3::kResultOk);
+    EXPECT_EQ(out2.left, out.left);
+    EXPECT_EQ(out2.right, out.right);
+
+    // One scratch buffer for both outputs: written without reading beyond it.
+    auto oneOutput = startedInstance();
+    ASSERT_TRUE(oneOutput);
+    std::vector<float> scratch(frames);
+    float* sameOut[2] = {scratch.data(), scratch.data()};
+    ASSERT_EQ(oneOutput->process32(copies, sameOut, frames), vst3::kResultOk);
+    EXPECT_EQ(scratch, out.right);
+}
+
+TEST(Vst3Process, RefusesBadBuffersWithoutTouchingThemButKeepsTheChanges)
+{
+    auto plugin = startedInstance();
+    ASSERT_TRUE(plugin);
+    vst3::IAudioProcessor* p = plugin->processor();
+    EXPECT_EQ(p->process(nullptr), vst3::kInvalidArgument);
+
+    StereoBuffer<float> in(64), out(64);
+    std::fill(out.left.begin(), out.left.end(), 7.0f);
+    float* halfNull[2] = {in.left.data(), nullptr};
+    vst3::AudioBusBuffers inBus{}, outBus{};
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = vst3::kSample32;
+    data.numSamples = 64;
+    data.numInputs = 1;
+    data.numOutputs = 1;
+    data.inputs = &inBus;
+    data.outputs = &outBus;
+    ParameterChanges changes;
+    changes.add(4, 10, 0.125);
+    data.inputParameterChanges = &changes;
+    const struct {
+        const char* what;
+        int32_t inChannels, outChannels;
+        float** inPointers;
+        int32_t sampleSize, numSamples, numOutputs;
+    } cases[] = {
+        {"mono input", 1, 2, in.channels(), vst3::kSample32, 64, 1},
+        {"no outputs", 2, 2, in.channels(), vst3::kSample32, 64, 0},
+        {"a null channel", 2, 2, halfNull, vst3::kSample32, 64, 1},
+        {"null channel arrays", 2, 2, nullptr, vst3::kSample32, 64, 1},
+        {"an unknown sample size", 2, 2, in.channels(), 5, 64, 1},
+        {"negative frames", 2, 2, in.channels(), vst3::kSample32, -1, 1},
+    };
+    for (const auto& c : cases) {
+        inBus.numChannels = c.inChannels;
+        outBus.numChannels = c.outChannels;
+        inBus.channelBuffers32 = c.inPointers;
+        outBus.channelBuffers32 = out.channels();
+        data.symbolicSampleSize = c.sampleSize;
+        data.numSamples = c.numSamples;
+        data.numOutputs = c.numOutputs;
+        EXPECT_EQ(p->process(&data), vst3::kInvalidArgument) << c.what;
+        EXPECT_EQ(out.left[0], 7.0f) << c.what;
+    }
+    std::vector<unsigned char> state;
+    ASSERT_TRUE(plugin->saveState(state));
+    EXPECT_EQ(stateValue(state, 4), 0.125f);
+
+    // A flush: no buffers at all, the changes still count.
+    data.numSamples = 0;
+    data.numInputs = data.numOutputs = 0;
+    data.inputs = data.outputs = nullptr;
+    changes.clear();
+    changes.add(4, 0, 0.75);
+    EXPECT_EQ(p->process(&data), vst3::kResultOk);
+    ASSERT_TRUE(plugin->saveState(state));
+    EXPECT_EQ(stateValue(state, 4), 0.75f);
+}
+
+TEST(Vst3Process, IgnoresUnknownParametersAndNaNAndClampsOffsetsAndValues)
+{
+    auto odd = startedInstance();
+    auto plain = startedInstance();
+    ASSERT_TRUE(odd && plain);
+    ParameterChanges weird, clean;
+    const vst3::ParamID unknown = 1234;
+    weird.add(unknown, 5, 0.9);
+    weird.add(4, -20, 1.5);   // before the block: at its start, at most 1
+    weird.add(5, 0, NAN);     // ignored
+    weird.add(5, 900, 0.25);  // beyond the block: after its last frame
+    weird.add(3, 200, 0.1);   // out of order in the queue: at the frame reached
+    weird.add(3, 100, 0.2);
+    clean.add(4, 0, 1.0);
+    clean.add(3, 200, 0.1);
+    clean.add(3, 200, 0.2);
+    const std::vector<float> a = run<float>(*odd, 1, 512, &weird);
+    const std::vector<float> b = run<float>(*plain, 1, 512, &clean);
+    EXPECT_EQ(a, b);
+    std::vector<unsigned char> state;
+    ASSERT_TRUE(odd->saveState(state));
+    EXPECT_EQ(stateValue(state, 5), 0.25f);
+}
+
+TEST(Vst3Process, NoLatencyAndATailWithinTheReverbsBound)
+{
+    auto plugin = startedInstance(44100.0);
+    ASSERT_TRUE(plugin);
+    EXPECT_EQ(plugin->processor()->getLatencySamples(), 0u);
+    const vst3::uint32 tail = plugin->processor()->getTailSamples();
+    EXPECT_GT(tail, 0u);
+    EXPECT_LE(tail, 180u * 44100u);
+}
+
+TEST(Vst3Process, NoHeapCallInProcess)
+{
+    if (!testhooks::HeapCounter::available())
+        GTEST_SKIP() << "heap calls are not visible in this build";
+    auto plugin = startedInstance(48000.0, vst3::kSample32);
+    auto wide = startedInstance(48000.0, vst3::kSample64);
+    ASSERT_TRUE(plugin && wide);
+    auto in = noiseBuffer<float>(4096);
+    auto inD = noiseBuffer<double>(4096);
+    StereoBuffer<float> out(4096);
+    StereoBuffer<double> outD(4096);
+    ParameterChanges changes(8);
+    for (int32_t n : {0, 1, 37, 512, 4096}) {  // queues filled once, before counting
+        changes.add(3, n / 2, 0.9);
+        changes.add(bypassId, n / 3, n % 2);
+    }
+    testhooks::HeapCounter::start();
+    for (int32_t n : {0, 1, 37, 512, 4096}) {
+        plugin->process32(in.channels(), out.channels(), n, &changes);
+        wide->process64(inD.channels(), outD.channels(), n, &changes);
+    }
+    EXPECT_EQ(testhooks::HeapCounter::stop(), 0);
+    // The counter does see the plug-in's heap calls: creating an instance makes some.
+    testhooks::HeapCounter::start();
+    auto other = newInstance();
+    other.reset();
+    EXPECT_GT(testhooks::HeapCounter::stop(), 0);
+}
+
+}  // namespace
+}  // namespace fenmoor::vst3test

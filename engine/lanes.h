@@ -21,7 +21,7 @@
 namespace fenmoor::frame {
 
 struct HardwareFused {
-    __attribute__((target("fma"))) static inline float apply(float x, float y, float z)
+    FENMOOR_FMA_TARGET static inline float apply(float x, float y, float z)
     {
 #if defined(__x86_64__) || defined(__i386__)
         return __builtin_fmaf(x, y, z);
@@ -248,8 +248,9 @@ struct PortableLanes {
     {
         unsigned mask = 0;
         for (int i = 0; i < N; ++i) {
-            const bool inside = (std::fabs(a.v[i]) <= bound) & (std::fabs(b.v[i]) <= bound) &
-                                (std::fabs(c.v[i]) <= bound) & (std::fabs(d.v[i]) <= bound);
+            // One branch-free test of all four: each comparison counts as 0 or 1.
+            const int inside = int(std::fabs(a.v[i]) <= bound) & int(std::fabs(b.v[i]) <= bound) &
+                               int(std::fabs(c.v[i]) <= bound) & int(std::fabs(d.v[i]) <= bound);
             mask |= inside ? 0u : 1u << i;
         }
         return mask;
@@ -268,30 +269,30 @@ struct StereoLanes {
     {
         return earlyStepPositions(p, bounds);
     }
-    __attribute__((target("fma"))) static inline V load(const float* p)
+    FENMOOR_FMA_TARGET static inline V load(const float* p)
     {
         return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
     }
-    __attribute__((target("fma"))) static inline void store(float* p, V a)
+    FENMOOR_FMA_TARGET static inline void store(float* p, V a)
     {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.x));
     }
-    __attribute__((target("fma"))) static inline V splat(float s) { return {_mm_set1_ps(s)}; }
-    __attribute__((target("fma"))) static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }
-    __attribute__((target("fma"))) static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
-    __attribute__((target("fma"))) static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
-    __attribute__((target("fma"))) static inline V neg(V a)
+    FENMOOR_FMA_TARGET static inline V splat(float s) { return {_mm_set1_ps(s)}; }
+    FENMOOR_FMA_TARGET static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }
+    FENMOOR_FMA_TARGET static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
+    FENMOOR_FMA_TARGET static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
+    FENMOOR_FMA_TARGET static inline V neg(V a)
     {
         return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))};
     }
-    __attribute__((target("fma"))) static inline V fused(V x, V y, V z)
+    FENMOOR_FMA_TARGET static inline V fused(V x, V y, V z)
     {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
     static void advanceNoise(uint32_t (&state)[2]) { advanceNoisePair(state); }
     // The substitute is formed for both channels whether needed or not, so a silent input costs
     // no more than a loud one.
-    __attribute__((target("fma"))) static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low,
+    FENMOOR_FMA_TARGET static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low,
                                                                  float high, double scale)
     {
         const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
@@ -305,7 +306,7 @@ struct StereoLanes {
         a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
         return true;
     }
-    __attribute__((target("fma"))) static inline unsigned beyond(V a, V b, V c, V d, float bound)
+    FENMOOR_FMA_TARGET static inline unsigned beyond(V a, V b, V c, V d, float bound)
     {
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
         const __m128 largest = _mm_max_ps(_mm_max_ps(_mm_and_ps(a.x, magnitude), _mm_and_ps(b.x, magnitude)),

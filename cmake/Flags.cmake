@@ -15,6 +15,12 @@ endif()
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fno-math-errno)
 
+# CI builds treat every warning as an error.
+option(FENMOOR_WERROR "Treat compiler warnings as errors" OFF)
+if(FENMOOR_WERROR)
+  add_compile_options(-Werror)
+endif()
+
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|X86)$")
   add_compile_options(-msse2 -mfpmath=sse)
 endif()
@@ -35,4 +41,23 @@ endif()
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FENMOOR_SANITIZE)
   add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo>:_FORTIFY_SOURCE=2>)
   add_link_options(-Wl,-z,relro,-z,now)
+endif()
+
+# macOS: the Audio Unit bundle is universal, for macOS 10.13 and later on Intel and 11.0 and
+# later on Apple silicon; everything it links is built for the same architectures and versions.
+# Tools and tests build for the machine's own architecture only (Homebrew's libraries have no
+# other). Floating-point flags are the ones above, on every architecture.
+if(APPLE)
+  set(FENMOOR_MACOS_ARCHITECTURES "arm64;x86_64" CACHE STRING "Architectures of the Audio Unit bundle")
+  set(fenmoor_macos_min_x86_64 10.13)
+  set(fenmoor_macos_min_arm64 11.0)
+  function(fenmoor_macos_bundle_code target)
+    set_target_properties(${target} PROPERTIES OSX_ARCHITECTURES "${FENMOOR_MACOS_ARCHITECTURES}")
+    foreach(arch IN LISTS FENMOOR_MACOS_ARCHITECTURES)
+      target_compile_options(${target} PRIVATE
+        "SHELL:-Xarch_${arch} -mmacosx-version-min=${fenmoor_macos_min_${arch}}")
+      target_link_options(${target} PRIVATE
+        "SHELL:-Xarch_${arch} -mmacosx-version-min=${fenmoor_macos_min_${arch}}")
+    endforeach()
+  endfunction()
 endif()

@@ -137,11 +137,12 @@ inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockS
 // in one SSE register, a single channel in scalar form. One function per loop form keeps each
 // loop's registers its own.
 template <bool Chunked, int N, class Sample>
-__attribute__((target("fma"), flatten)) void runHardware(EngineState<N>& st, ChunkScratch<N>& scratch,
-                                                         const BlockSettings& s,
-                                                         const Sample* const* in,
-                                                         Sample* const* out, uint32_t frames,
-                                                         uint32_t stride)
+FENMOOR_FMA_TARGET __attribute__((flatten)) void runHardware(EngineState<N>& st,
+                                                             ChunkScratch<N>& scratch,
+                                                             const BlockSettings& s,
+                                                             const Sample* const* in,
+                                                             Sample* const* out, uint32_t frames,
+                                                             uint32_t stride)
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {

@@ -13,6 +13,14 @@
 #include <cstdint>
 #include <cstring>
 
+// Code that runs the x86 fused instruction is compiled for it function by function; on other
+// architectures the fused operation is part of the base instruction set.
+#if defined(__x86_64__) || defined(__i386__)
+#define FENMOOR_FMA_TARGET __attribute__((target("fma")))
+#else
+#define FENMOOR_FMA_TARGET
+#endif
+
 namespace fenmoor {
 
 enum class FusedForm { Single, DoubleRounded };

@@ -28,7 +28,7 @@
 namespace fenmoor::frame {
 
 struct HardwareFused {
-    __attribute__((target("fma"))) static inline float apply(float x, float y, float z)
+    FENMOOR_FMA_TARGET static inline float apply(float x, float y, float z)
     {
 #if defined(__x86_64__) || defined(__i386__)
         return __builtin_fmaf(x, y, z);
@@ -284,8 +284,9 @@ struct PortableLanes {
     {
         unsigned mask = 0;
         for (int i = 0; i < N; ++i) {
-            const bool inside = (std::fabs(a.v[i]) <= bound) & (std::fabs(b.v[i]) <= bound) &
-                                (std::fabs(c.v[i]) <= bound) & (std::fabs(d.v[i]) <= bound);
+            // One branch-free test of all four: each comparison counts as 0 or 1.
+            const int inside = int(std::fabs(a.v[i]) <= bound) & int(std::fabs(b.v[i]) <= bound) &
+                               int(std::fabs(c.v[i]) <= bound) & int(std::fabs(d.v[i]) <= bound);
             mask |= inside ? 0u : 1u << i;
         }
         return mask;
@@ -346,11 +347,11 @@ struct PairLanes {
 
 // The VST effect's stereo pair with the hardware fused multiply-add.
 struct StereoLanes : PairLanes {
-    __attribute__((target("fma"))) static inline V fused(V x, V y, V z)
+    FENMOOR_FMA_TARGET static inline V fused(V x, V y, V z)
     {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
-    __attribute__((target("fma"))) static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
+    FENMOOR_FMA_TARGET static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
     static void advanceNoise(uint32_t (&state)[2]) { advanceNoisePair(state); }
 };
 

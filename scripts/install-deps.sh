@@ -2,8 +2,9 @@
 # Installs what the build and the tests need, with apt-get, only when missing.
 # Quiet and idempotent: a second run installs nothing and prints nothing.
 #   scripts/install-deps.sh          native build, renderer and the native tests
-#   scripts/install-deps.sh --all    also the Windows cross compilers, wine, the third-party hosts
-#                                    the LV2 tools and the release tools
+#   scripts/install-deps.sh --all    also the Windows cross compilers, wine, the third-party hosts,
+#                                    the LV2 tools, the release tools, clang, the 64-bit ARM cross
+#                                    compiler with qemu and the tools of the macOS bundle check
 set -euo pipefail
 
 want_all=0
@@ -18,6 +19,9 @@ extra=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 ardour qt
        dpf-plugins-vst dragonfly-reverb-vst lilv-utils sordi lv2file)
 # The release files and the manual (scripts/release.sh) and their install tests.
 release=(nsis zip lintian dpkg-dev help2man pandoc graphviz)
+# The clang build, the ARM builds under qemu, and the macOS bundle check (clang's Apple targets,
+# lld's Mach-O linker, llvm's lipo, otool, nm and objdump, libc++'s headers, python3 for plists).
+other_builds=(clang lld llvm libc++-14-dev g++-aarch64-linux-gnu qemu-user python3)
 
 missing() {
   local p
@@ -43,7 +47,7 @@ mapfile -t need < <(missing "${native[@]}")
 apt_install "${need[@]}"
 
 if [ "$want_all" -eq 1 ]; then
-  mapfile -t need < <(missing "${extra[@]}" "${release[@]}")
+  mapfile -t need < <(missing "${extra[@]}" "${release[@]}" "${other_builds[@]}")
   apt_install "${need[@]}"
   # 32-bit wine runs the 32-bit plug-in and its tests.
   if ! dpkg-query -W -f='${Status}\n' wine32:i386 2>/dev/null | grep -q '^install ok installed'; then

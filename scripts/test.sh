@@ -4,6 +4,10 @@
 #     third-party host scanners),
 #   - the same native suites under AddressSanitizer and UndefinedBehaviorSanitizer,
 #   - the Windows 64-bit and 32-bit builds' tests under wine,
+#   - the Linux build made with clang, and its tests,
+#   - the 64-bit ARM builds (GCC and clang) and their tests under qemu, golden table included,
+#   - the macOS bundle check: FenmoorAU.component compiled and linked for arm64 and x86_64
+#     against our stand-in headers and stubs, then its files checked (no run),
 #   - the release files (scripts/release.sh) and their installation as a user meets it.
 # Exits non-zero when any build or test fails.
 set -uo pipefail
@@ -22,9 +26,21 @@ run_tests() {
   ctest --preset "$1" -j "$(nproc)" || failed+=("test $1")
 }
 
-for preset in linux sanitize win64 win32; do build "$preset"; done
+# The bundle check builds its two slices on its own while the presets build.
+bundle_log="$root/build/bundle-check.log"
+mkdir -p "$root/build"
+bash tests/bundle/check_bundle.sh >"$bundle_log" 2>&1 &
+bundle_pid=$!
+
+for preset in linux sanitize win64 win32 clang arm64-gcc arm64-clang; do build "$preset"; done
 run_tests linux
 run_tests sanitize
+run_tests clang
+run_tests arm64-gcc
+run_tests arm64-clang
+echo "== macOS bundle check"
+wait "$bundle_pid" || failed+=("macOS bundle check")
+cat "$bundle_log"
 # The Windows tests run under wine with a private prefix and a server started beforehand.
 bash scripts/with-wine.sh bash -c 'ctest --preset win64 -j 4 && ctest --preset win32 -j 4' ||
   failed+=("test win64/win32")

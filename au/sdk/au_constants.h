@@ -1,5 +1,5 @@
 // The numbers of the Audio Unit version 2 interface (selectors, scopes, property IDs, flags,
-// error codes) under their interface names. Linux only: on macOS the system headers define them.
+// error codes) under their interface names, declared by us (a Mac build takes the system headers).
 #pragma once
 
 enum : SInt16 {

@@ -1,10 +1,15 @@
 // The engine's golden digests for the Audio Unit form, rendered through the built library:
 // one kernel per channel, parameters set per block, rand seeded with 1 before Initialize.
+//
+// The library draws its seeds from the system's rand: on Linux the test program's (the golden
+// table's generator, or macOS's on request), on macOS the C library's, whose digests are the
+// second table.
 #include <algorithm>
 #include <cstdlib>
 
 #include "au_fixture.h"
 #include "golden.h"
+#include "reference_rand.h"
 
 namespace fenmoor::autest {
 namespace {
@@ -38,6 +43,15 @@ uint64_t renderThroughUnit(const Case& c, EntryKind kind)
     return digest.value;
 }
 
+uint64_t expectedDigest(const Case& c)
+{
+#if defined(__APPLE__)
+    return golden::macosDigest(c);
+#else
+    return c.digest;
+#endif
+}
+
 TEST(AuGoldenTest, EveryAudioUnitCaseThroughBothEntries)
 {
     int cases = 0;
@@ -46,11 +60,26 @@ TEST(AuGoldenTest, EveryAudioUnitCaseThroughBothEntries)
         ++cases;
         for (EntryKind kind : {EntryKind::Factory, EntryKind::Component})
             EXPECT_EQ(golden::formatDigest(renderThroughUnit(c, kind)),
-                      golden::formatDigest(c.digest))
+                      golden::formatDigest(expectedDigest(c)))
                 << c.name << (kind == EntryKind::Factory ? " (factory)" : " (component entry)");
     }
     EXPECT_GT(cases, 0) << "the golden table has no Audio Unit case";
 }
+
+#if !defined(__APPLE__)
+// The library given macOS's rand gives the macOS table: what a Mac build is checked against.
+TEST(AuGoldenTest, EveryAudioUnitCaseWithMacosRand)
+{
+    testhooks::useMacosRand(true);
+    for (const Case& c : golden::loadCases()) {
+        if (c.form != golden::Form::Au) continue;
+        EXPECT_EQ(golden::formatDigest(renderThroughUnit(c, EntryKind::Factory)),
+                  golden::formatDigest(golden::macosDigest(c)))
+            << c.name;
+    }
+    testhooks::useMacosRand(false);
+}
+#endif
 
 }  // namespace
 }  // namespace fenmoor::autest

@@ -94,6 +94,18 @@ TEST(Fused, SoftwareMatchesReferenceOnSpecialValues)
                     << std::hexfloat << x << " * " << y << " + " << z;
 }
 
+// The engine asks the processor itself (no compiler runtime in the plug-ins); the test program
+// may use the runtime's own answer, which checks the same CPU and operating-system bits.
+TEST(Fused, HardwareDetectionAgreesWithTheCompilerRuntime)
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    EXPECT_EQ(hardwareFusedAvailable(), __builtin_cpu_supports("fma") != 0);
+#else
+    EXPECT_TRUE(hardwareFusedAvailable());  // part of the base instruction set
+#endif
+}
+
 // The whole stereo engine on the hardware path and on the software path: the same bits.
 TEST(Fused, EnginePathsAgree)
 {

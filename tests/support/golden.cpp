@@ -96,6 +96,7 @@ uint32_t noiseWord(uint32_t channel, uint32_t frame)
 }
 
 uint32_t referenceState = 1;
+uint64_t macosState = 1;
 
 }  // namespace
 
@@ -172,6 +173,49 @@ int referenceDraw()
     return static_cast<int>((referenceState >> 16) & 0x7FFFu);
 }
 
+void seedMacosRand(unsigned seed) { macosState = seed; }
+
+int macosRandDraw()
+{
+    // Schrage: 2^31 - 1 = 127773 * 16807 + 2836, so no product leaves 64-bit range.
+    if (macosState == 0) macosState = 123459876;
+    const int64_t hi = static_cast<int64_t>(macosState / 127773);
+    const int64_t lo = static_cast<int64_t>(macosState % 127773);
+    int64_t x = 16807 * lo - 2836 * hi;
+    if (x < 0) x += 0x7FFFFFFF;
+    macosState = static_cast<uint64_t>(x);
+    return static_cast<int>(macosState % 0x80000000u);  // RAND_MAX is 2^31 - 1
+}
+
+std::vector<std::pair<std::string, uint64_t>> loadMacosDigests(const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    std::vector<std::pair<std::string, uint64_t>> digests;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, digest, extra;
+        const bool read = static_cast<bool>(fields >> name >> digest) && !(fields >> extra);
+        if (!read || digest.size() != 16 ||
+            digest.find_first_not_of("0123456789abcdef") != std::string::npos)
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": expected name and digest");
+        digests.emplace_back(name, std::strtoull(digest.c_str(), nullptr, 16));
+    }
+    return digests;
+}
+
+uint64_t macosDigest(const Case& c)
+{
+    static const auto table = loadMacosDigests();
+    for (const auto& [name, digest] : table)
+        if (name == c.name) return digest;
+    throw std::runtime_error("no macOS digest for " + c.name);
+}
+
 void Digest::add(float sample)
 {
     uint32_t bits;
@@ -220,13 +264,14 @@ uint64_t renderVst(const Case& c, FusedPath path)
     return digest.value;
 }
 
-uint64_t renderAu(const Case& c)
+uint64_t renderAu(const Case& c, Seeds seeds)
 {
     std::vector<std::unique_ptr<MonoEngine>> kernels;
     resetReferenceDraw();
+    seedMacosRand(1);
     for (int ch = 0; ch < c.channels; ++ch) {
         kernels.push_back(std::make_unique<MonoEngine>());
-        kernels.back()->reset(referenceDraw);
+        kernels.back()->reset(seeds == Seeds::Macos ? macosRandDraw : referenceDraw);
     }
     Digest digest;
     std::vector<std::vector<float>> buffers(static_cast<size_t>(c.channels));
@@ -248,9 +293,9 @@ uint64_t renderAu(const Case& c)
 
 }  // namespace
 
-uint64_t renderWithEngine(const Case& c, FusedPath path)
+uint64_t renderWithEngine(const Case& c, FusedPath path, Seeds seeds)
 {
-    if (c.form == Form::Au) return renderAu(c);
+    if (c.form == Form::Au) return renderAu(c, seeds);
     return c.entry == Entry::Single ? renderVst<float>(c, path) : renderVst<double>(c, path);
 }
 

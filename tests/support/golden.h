@@ -20,10 +20,15 @@
 // the Windows C runtime's rand after srand(1). A plug-in binary under test must draw from the
 // same sequence (Windows hosts call srand(1) before creating the instance; Linux hosts provide
 // this rand to the plug-in).
+//
+// On macOS the Audio Unit bundle always draws from the system's own rand, which is another
+// generator (macosRandDraw()). Its digests for the au cases, after srand(1), are a second table,
+// tests/data/golden-macos.txt: one "name digest" line per au case.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fused.h"
@@ -72,6 +77,20 @@ std::vector<Block> blocksOf(const Case& c);
 void resetReferenceDraw();
 int referenceDraw();
 
+// macOS's rand: the minimal standard generator of Park and Miller, state = state * 16807 mod
+// (2^31 - 1) computed with Schrage's decomposition, the new state being the result (the BSD C
+// library's rand; srand sets the state, and a state of 0 is taken as 123459876).
+void seedMacosRand(unsigned seed);
+int macosRandDraw();
+
+// The seed generator a render draws from.
+enum class Seeds { Reference, Macos };
+
+// The au cases' digests with macOS's seeds, by case name; throws on a malformed line.
+std::vector<std::pair<std::string, uint64_t>> loadMacosDigests(
+    const std::string& path = FENMOOR_GOLDEN_MACOS_FILE);
+uint64_t macosDigest(const Case& c);  // of an au case; throws when the table lacks it
+
 struct Digest {
     uint64_t value = 14695981039346656037ull;
     void add(float sample);
@@ -81,6 +100,8 @@ std::string formatDigest(uint64_t digest);
 
 // Renders a case through the linked engine and returns the digest of its output. The VST form
 // uses this build's cycle-step rule and the given fused multiply-add implementation.
-uint64_t renderWithEngine(const Case& c, FusedPath path = FusedPath::Automatic);
+// An au case draws its seeds from `seeds`, srand(1) style; vst cases always from referenceDraw.
+uint64_t renderWithEngine(const Case& c, FusedPath path = FusedPath::Automatic,
+                          Seeds seeds = Seeds::Reference);
 
 }  // namespace fenmoor::golden

@@ -1,14 +1,14 @@
 // Counts the heap calls of the whole process, the plug-in under test included: the Linux test
 // program defines the C allocation functions (exported, so the plug-in's calls land here) and
-// forwards them to the C library. Sanitizer builds keep their own allocator, and Windows has no
-// such hook; there the counter reports itself unavailable.
+// forwards them to the C library. Sanitizer builds keep their own allocator, and Windows and
+// macOS have no such hook; there the counter reports itself unavailable.
 #include "heap_counter.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 
-#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__)
+#if !defined(_WIN32) && !defined(__APPLE__) && !defined(__SANITIZE_ADDRESS__)
 #define FENMOOR_COUNT_HEAP 1
 #else
 #define FENMOOR_COUNT_HEAP 0

@@ -39,6 +39,16 @@ void releasePending(int slot)
     if (slot >= 0) pendingTemps[slot].state.store(0);
 }
 
+// Renames without replacing an existing file, in one step where the system has the call.
+int renameNoReplace(const char* from, const char* to)
+{
+#if defined(__APPLE__)
+    return renamex_np(from, to, RENAME_EXCL);
+#else
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#endif
+}
+
 void onSignal(int signal)
 {
     for (PendingTemp& pending : pendingTemps)
@@ -131,8 +141,8 @@ bool OutputFile::commit(bool replace, std::string& error)
     if (replace) {
         moved = rename(tempPath_.c_str(), path_.c_str());
     } else {
-        moved = renameat2(AT_FDCWD, tempPath_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE);
-        if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        moved = renameNoReplace(tempPath_.c_str(), path_.c_str());
+        if (moved != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP)) {
             // The file system cannot rename without replacing: check, then rename.
             struct stat existing;
             if (lstat(path_.c_str(), &existing) == 0) {

@@ -98,8 +98,8 @@ const char* const comments[controlCount] = {
     "Decay of the tail in whole steps; step 0 leaves only the diffusers.",
     "Lane filter that thins the low end: how many of the four lanes it treats.",
     "Lane filter that darkens the tail: how many of the four lanes it treats.",
-    "Predelay as the stored value 0 to 1: the prime index is the value times 998, and the "
-    "untruncated product also sets the diffuser lengths.",
+    ("Predelay as the stored value 0 to 1: the prime index is the value times 998, and the "
+     "untruncated product also sets the diffuser lengths."),
     "Share of the reverberated signal, 0 to 1.",
     "Distance smoother, 0 to 1: (value times 7.28) squared smoothing stages.",
 };

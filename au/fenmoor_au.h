@@ -46,8 +46,8 @@ public:
     OSStatus Initialize() override;
     // Deletes the kernels (effect base) and the engines.
     void Cleanup() override;
-    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
-                             AudioUnitElement element, UInt32& size, bool& writable) override;
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             UInt32& size, bool& writable) override;
     OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                          void* data) override;
     // Sets the readable and writable flags first, so a refused call leaves them set.

@@ -1,9 +1,10 @@
 // The render cases of the engine benchmarks and of the callgrind driver, by name.
 //
 // A case fixes the engine (the VST effect's stereo engine, one Audio Unit kernel, or a stereo
-// Audio Unit stream: two kernels run side by side as the unit runs them), the sample rate, the controls (defaults, or defaults with Distnce at 1), the input
-// (noise, or silence after a second of noise) and, for the stereo engine, the fused path.
-// Names read like "stereo/48000/default/noise/hardware", "mono/96000/distance1/tail" or
+// Audio Unit stream: two kernels run side by side as the unit runs them), the sample rate, the
+// controls (defaults, or defaults with Distnce at 1), the input (noise, or silence after a second
+// of noise) and, for the stereo engine, the fused path. Names read like
+// "stereo/48000/default/noise/hardware", "mono/96000/distance1/tail" or
 // "au-stereo/48000/default/noise".
 #pragma once
 

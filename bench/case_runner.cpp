@@ -29,7 +29,8 @@ CaseRunner::CaseRunner(const BenchCase& c) : case_(c)
     } else {
         channels_ = c.engine == EngineKind::Mono ? 1 : 2;
         kernels_ = std::make_unique<KernelBank>(static_cast<uint32_t>(channels_));
-        for (int ch = 0; ch < channels_; ++ch) kernels_->resetChannel(static_cast<uint32_t>(ch), std::rand);
+        for (int ch = 0; ch < channels_; ++ch)
+            kernels_->resetChannel(static_cast<uint32_t>(ch), std::rand);
     }
     for (int ch = 0; ch < channels_; ++ch) {
         noise_[ch] = whiteNoise(noiseRingFrames, noiseSeeds[ch]);

@@ -45,7 +45,7 @@ private:
     int channels_ = 2;
     std::unique_ptr<StereoEngine> stereo_;
     std::unique_ptr<KernelBank> kernels_;  // Audio Unit cases: one or two kernels
-    std::vector<float> noise_[2];  // a ring of noise per channel
+    std::vector<float> noise_[2];          // a ring of noise per channel
     std::vector<float> silence_;
     std::vector<float> output_[2];
     uint32_t noiseCursor_ = 0;

@@ -23,8 +23,7 @@ void renderCase(benchmark::State& state, const BenchCase& c)
         runner.renderBlock();
         benchmark::ClobberMemory();
     }
-    const double frames =
-        static_cast<double>(state.iterations()) * fenmoor::bench::blockFrames;
+    const double frames = static_cast<double>(state.iterations()) * fenmoor::bench::blockFrames;
     state.SetItemsProcessed(static_cast<int64_t>(frames));
     state.counters["per_frame"] =
         benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -10,9 +10,9 @@ namespace fenmoor {
 namespace {
 
 constexpr float cyclePeriod = 2.0833333e-5f;  // seconds per cycle: the float nearest 1/48000
-constexpr float diffuserScale = 81.408f;       // q(n+1) = sqrt(q(n) * 81.408): fixed point 81.408
-constexpr float feedbackAtZero = 0.0625f;      // loop gain 1 per pass at Damping step 0
-constexpr float feedbackPerStep = 0.003125f;   // loop gain falls by 0.05 per Damping step
+constexpr float diffuserScale = 81.408f;      // q(n+1) = sqrt(q(n) * 81.408): fixed point 81.408
+constexpr float feedbackAtZero = 0.0625f;     // loop gain 1 per pass at Damping step 0
+constexpr float feedbackPerStep = 0.003125f;  // loop gain falls by 0.05 per Damping step
 
 float clampOr(float value, float low, float high, float fallback)
 {
@@ -77,7 +77,8 @@ float cycleStepSingle(float sampleRate)
 float cycleStepDouble(float sampleRate)
 {
     if (!usableSampleRate(sampleRate)) return 1.0f;
-    return static_cast<float>(1.0 / (static_cast<double>(sampleRate) * static_cast<double>(cyclePeriod)));
+    return static_cast<float>(1.0 /
+                              (static_cast<double>(sampleRate) * static_cast<double>(cyclePeriod)));
 }
 
 float cycleStepAu(double sampleRate)
@@ -87,8 +88,8 @@ float cycleStepAu(double sampleRate)
     return 1.0f / period;
 }
 
-BlockSettings vstBlockSettings(const float controls[controlCount], float sampleRate, CycleStepPrecision cycle,
-                               VstEntryPrecision entry)
+BlockSettings vstBlockSettings(const float controls[controlCount], float sampleRate,
+                               CycleStepPrecision cycle, VstEntryPrecision entry)
 {
     float v[controlCount];
     for (int i = 0; i < controlCount; ++i) v[i] = safeVstControl(i, controls[i]);

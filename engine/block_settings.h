@@ -19,19 +19,19 @@
 namespace fenmoor {
 
 struct BlockSettings {
-    float cycleStep = 1.0f;      // per-sample increment of the cycle accumulator
-    int32_t predelayLength = 3;  // wrap bound of predelayLine, a prime 3..7919
-    int32_t diffuserLength1 = 3; // wrap bound of diffuser1, a prime 3..1873
-    int32_t diffuserLength2 = 3; // wrap bound of diffuser2, a prime 3..887
-    int32_t diffuserLength3 = 3; // wrap bound of diffuser3, a prime 3..617
-    bool bypassEarly = true;     // early-stage output replaced by the input sample
-    float dampingValue = 0.0f;   // damping step as a number
-    float feedbackGain = 0.0625f;// gain on the lane feedback entering stage A
-    int32_t unsolidStep = 4;     // lanes treated by the UnSolid filter (0..3; others: none)
-    int32_t unreflcStep = 4;     // lanes treated by the UnReflc filter (0..3; others: none)
-    float wetAmount = 0.5f;      // share of the wet signal in the mix
-    int32_t distanceCount = 0;   // whole smoothing stages, 0..52
-    float distanceFrac = 0.0f;   // weight of the fractional smoothing stage, 0 up to below 1
+    float cycleStep = 1.0f;        // per-sample increment of the cycle accumulator
+    int32_t predelayLength = 3;    // wrap bound of predelayLine, a prime 3..7919
+    int32_t diffuserLength1 = 3;   // wrap bound of diffuser1, a prime 3..1873
+    int32_t diffuserLength2 = 3;   // wrap bound of diffuser2, a prime 3..887
+    int32_t diffuserLength3 = 3;   // wrap bound of diffuser3, a prime 3..617
+    bool bypassEarly = true;       // early-stage output replaced by the input sample
+    float dampingValue = 0.0f;     // damping step as a number
+    float feedbackGain = 0.0625f;  // gain on the lane feedback entering stage A
+    int32_t unsolidStep = 4;       // lanes treated by the UnSolid filter (0..3; others: none)
+    int32_t unreflcStep = 4;       // lanes treated by the UnReflc filter (0..3; others: none)
+    float wetAmount = 0.5f;        // share of the wet signal in the mix
+    int32_t distanceCount = 0;     // whole smoothing stages, 0..52
+    float distanceFrac = 0.0f;     // weight of the fractional smoothing stage, 0 up to below 1
 };
 
 // How the VST cycle step is formed: single precision (64-bit build) or double (32-bit build).

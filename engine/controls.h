@@ -25,14 +25,14 @@ enum Control : int {
 constexpr int controlCount = 6;
 
 struct ControlSpec {
-    const char* name;   // seven characters, as hosts show it
-    float vstDefault;   // normalised value 0..1 stored by the VST effect
-    float nativeMin;    // Audio Unit range, in the control's own unit
+    const char* name;  // seven characters, as hosts show it
+    float vstDefault;  // normalised value 0..1 stored by the VST effect
+    float nativeMin;   // Audio Unit range, in the control's own unit
     float nativeMax;
-    float auDefault;    // Audio Unit default, in the control's own unit
-    bool indexed;       // whole steps (Audio Unit unit "indexed") or a plain number
-    int32_t steps;      // highest whole step of the normalised form; 0 for a continuous control
-    const char* unit;   // unit the displays in real units show ("" for a plain step)
+    float auDefault;   // Audio Unit default, in the control's own unit
+    bool indexed;      // whole steps (Audio Unit unit "indexed") or a plain number
+    int32_t steps;     // highest whole step of the normalised form; 0 for a continuous control
+    const char* unit;  // unit the displays in real units show ("" for a plain step)
     // Normalised value to step: trunc(value x vstScale), the product in single precision for
     // the block setup (vstScale rounded to float) and in double for the VST display. 0 for a
     // continuous control.

@@ -34,10 +34,10 @@ namespace fenmoor {
 template <int Channels>
 struct ChunkScratch {
     static constexpr int frames = 256;
-    float chainInput[frames][Channels];    // u of each cycle of the chunk
-    float results[frames + 2][Channels];   // the two results before the chunk, then each cycle's
-    float weight[frames];                  // the cycle accumulator after each frame
-    int32_t cyclesSoFar[frames];           // cycles of the chunk up to and including each frame
+    float chainInput[frames][Channels];   // u of each cycle of the chunk
+    float results[frames + 2][Channels];  // the two results before the chunk, then each cycle's
+    float weight[frames];                 // the cycle accumulator after each frame
+    int32_t cyclesSoFar[frames];          // cycles of the chunk up to and including each frame
 };
 
 template <int Channels, FusedForm Form>

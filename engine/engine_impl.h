@@ -1,6 +1,6 @@
 // The processing calls of the engine, for the translation units that instantiate its forms
-// (engine_stereo.cpp, engine_kernel.cpp, and, for the tests only, tests/support/engine_test_forms.cpp).
-// Internal to the engine.
+// (engine_stereo.cpp, engine_kernel.cpp, and, for the tests only,
+// tests/support/engine_test_forms.cpp). Internal to the engine.
 #pragma once
 
 #include <cmath>
@@ -18,7 +18,8 @@ namespace {
 // Blocks without whole smoothing stages: each cycle's result is formed at once.
 template <class L, int N, class Sample>
 inline void runDirect(EngineState<N>& st, const BlockSettings& s, const frame::FrameValues& f,
-                      const Sample* const* src, Sample* const* dst, uint32_t frames, uint32_t stride)
+                      const Sample* const* src, Sample* const* dst, uint32_t frames,
+                      uint32_t stride)
 {
     const Sample* from[N];
     Sample* to[N];
@@ -55,10 +56,12 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const Block
         for (uint32_t i = 0; i < n; ++i) {
             // Every input of the chunk is read before any of its outputs is written.
             float x[N];
-            for (int ch = 0; ch < N; ++ch) x[ch] = static_cast<float>(src[ch][size_t(start + i) * stride]);
+            for (int ch = 0; ch < N; ++ch)
+                x[ch] = static_cast<float>(src[ch][size_t(start + i) * stride]);
             st.cycleAccum = st.cycleAccum + s.cycleStep;
             if (st.cycleAccum > frame::cycleThreshold) {
-                L::store(scratch.chainInput[cycles], frame::cycleNetwork<L>(st, s, f, frame::guarded<L>(st, x)));
+                L::store(scratch.chainInput[cycles],
+                         frame::cycleNetwork<L>(st, s, f, frame::guarded<L>(st, x)));
                 ++cycles;
                 st.cycleAccum = 0.0f;
             }
@@ -80,10 +83,12 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const Block
         for (uint32_t i = 0; i < n; ++i) {
             const int c = scratch.cyclesSoFar[i];
             const V prev = L::load(scratch.results[c]);
-            const V out = L::add(prev, L::mul(L::sub(L::load(scratch.results[c + 1]), prev), L::splat(scratch.weight[i])));
+            const V out = L::add(prev, L::mul(L::sub(L::load(scratch.results[c + 1]), prev),
+                                              L::splat(scratch.weight[i])));
             float y[N];
             L::store(y, out);
-            for (int ch = 0; ch < N; ++ch) dst[ch][size_t(start + i) * stride] = static_cast<Sample>(y[ch]);
+            for (int ch = 0; ch < N; ++ch)
+                dst[ch][size_t(start + i) * stride] = static_cast<Sample>(y[ch]);
         }
     }
 }
@@ -137,12 +142,9 @@ inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockS
 // in one SSE register, a single channel in scalar form. One function per loop form keeps each
 // loop's registers its own.
 template <bool Chunked, int N, class Sample>
-FENMOOR_FMA_TARGET __attribute__((flatten)) void runHardware(EngineState<N>& st,
-                                                             ChunkScratch<N>& scratch,
-                                                             const BlockSettings& s,
-                                                             const Sample* const* in,
-                                                             Sample* const* out, uint32_t frames,
-                                                             uint32_t stride)
+FENMOOR_FMA_TARGET __attribute__((flatten)) void runHardware(
+    EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
+    Sample* const* out, uint32_t frames, uint32_t stride)
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {
@@ -150,7 +152,8 @@ FENMOOR_FMA_TARGET __attribute__((flatten)) void runHardware(EngineState<N>& st,
         return;
     }
 #endif
-    runFrames<frame::PortableLanes<N, frame::HardwareFused>, Chunked>(st, scratch, s, in, out, frames, stride);
+    runFrames<frame::PortableLanes<N, frame::HardwareFused>, Chunked>(st, scratch, s, in, out,
+                                                                      frames, stride);
 }
 
 template <class Fused, bool Chunked, int N, class Sample>
@@ -174,13 +177,14 @@ __attribute__((flatten)) void runKernels(EngineState<N>& st, ChunkScratch<N>& sc
         return;
     }
 #endif
-    runFrames<frame::PortableLanes<N, frame::DoubleFused, false>, Chunked>(st, scratch, s, in, out, frames,
-                                                                          stride);
+    runFrames<frame::PortableLanes<N, frame::DoubleFused, false>, Chunked>(st, scratch, s, in, out,
+                                                                           frames, stride);
 }
 
 template <bool Chunked, int N, FusedForm Form, class Sample>
-void dispatchForm(EngineState<N>& st, ChunkScratch<N>& scratch, FusedPath path, const BlockSettings& s,
-                  const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
+void dispatchForm(EngineState<N>& st, ChunkScratch<N>& scratch, FusedPath path,
+                  const BlockSettings& s, const Sample* const* in, Sample* const* out,
+                  uint32_t frames, uint32_t stride)
 {
     if constexpr (Form == FusedForm::DoubleRounded) {
         (void)path;

@@ -19,13 +19,25 @@ uint32_t drawSeed(RandomDraw draw)
 template <int Channels>
 void EngineState<Channels>::clearMatrix(int c)
 {
-    delayA1.clearChannel(c); delayA2.clearChannel(c); delayA3.clearChannel(c); delayA4.clearChannel(c);
-    delayB1.clearChannel(c); delayB2.clearChannel(c); delayB3.clearChannel(c); delayB4.clearChannel(c);
-    delayC1.clearChannel(c); delayC2.clearChannel(c); delayC3.clearChannel(c); delayC4.clearChannel(c);
-    delayD1.clearChannel(c); delayD2.clearChannel(c); delayD3.clearChannel(c); delayD4.clearChannel(c);
-    for (float* r : {feedback1, feedback2, feedback3, feedback4, unsolidState1, unsolidState2,
-                     unsolidState3, unsolidState4, unreflcState1, unreflcState2, unreflcState3,
-                     unreflcState4})
+    delayA1.clearChannel(c);
+    delayA2.clearChannel(c);
+    delayA3.clearChannel(c);
+    delayA4.clearChannel(c);
+    delayB1.clearChannel(c);
+    delayB2.clearChannel(c);
+    delayB3.clearChannel(c);
+    delayB4.clearChannel(c);
+    delayC1.clearChannel(c);
+    delayC2.clearChannel(c);
+    delayC3.clearChannel(c);
+    delayC4.clearChannel(c);
+    delayD1.clearChannel(c);
+    delayD2.clearChannel(c);
+    delayD3.clearChannel(c);
+    delayD4.clearChannel(c);
+    for (float* r :
+         {feedback1, feedback2, feedback3, feedback4, unsolidState1, unsolidState2, unsolidState3,
+          unsolidState4, unreflcState1, unreflcState2, unreflcState3, unreflcState4})
         r[c] = 0.0f;
 }
 
@@ -42,9 +54,12 @@ template <int Channels>
 void EngineState<Channels>::clearChannel(int c)
 {
     clearMatrix(c);
-    diffuser1.clearChannel(c); diffuser2.clearChannel(c); diffuser3.clearChannel(c);
+    diffuser1.clearChannel(c);
+    diffuser2.clearChannel(c);
+    diffuser3.clearChannel(c);
     predelayLine.clearChannel(c);
-    for (float* r : {diffuserOut2, diffuserOut3, predelayOut, distanceLead, prevCycleOut, lastCycleOut})
+    for (float* r :
+         {diffuserOut2, diffuserOut3, predelayOut, distanceLead, prevCycleOut, lastCycleOut})
         r[c] = 0.0f;
     for (auto& tap : distanceTaps) tap[c] = 0.0f;
 }

@@ -103,8 +103,10 @@ struct EngineState {
     alignas(8) PerChannel predelayOut = {};
     // Feedback matrix registers.
     alignas(8) PerChannel feedback1 = {}, feedback2 = {}, feedback3 = {}, feedback4 = {};
-    alignas(8) PerChannel unsolidState1 = {}, unsolidState2 = {}, unsolidState3 = {}, unsolidState4 = {};
-    alignas(8) PerChannel unreflcState1 = {}, unreflcState2 = {}, unreflcState3 = {}, unreflcState4 = {};
+    alignas(8) PerChannel unsolidState1 = {}, unsolidState2 = {}, unsolidState3 = {},
+                          unsolidState4 = {};
+    alignas(8) PerChannel unreflcState1 = {}, unreflcState2 = {}, unreflcState3 = {},
+                          unreflcState4 = {};
     alignas(8) PerChannel distanceLead = {};
     alignas(8) float distanceTaps[distanceStages][Channels] = {};
     alignas(8) PerChannel prevCycleOut = {};

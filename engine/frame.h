@@ -16,11 +16,11 @@
 namespace fenmoor::frame {
 
 using ::fenmoor::cycleThreshold;
-constexpr double nearSilence = 1.18e-23;      // inputs below this are replaced by noise
+constexpr double nearSilence = 1.18e-23;  // inputs below this are replaced by noise
 // The smallest float whose double is at least 1.18e-23: |x| >= nearSilenceFloat exactly when
 // the widened |x| >= 1.18e-23.
 constexpr float nearSilenceFloat = 0x1.c87d8cp-77f;
-constexpr double noiseScale = 1.18e-17;       // noiseState * 1.18e-17 < 5.1e-8
+constexpr double noiseScale = 1.18e-17;  // noiseState * 1.18e-17 < 5.1e-8
 // Inputs beyond this magnitude are held at it: far above any audio level, low enough that
 // no stage of the network can overflow.
 constexpr float inputBound = 1.0e9f;
@@ -50,7 +50,6 @@ inline float guardInput(float x, uint32_t noise)
     return static_cast<float>(static_cast<double>(noise) * noiseScale);
 }
 
-
 // Block values the frame uses in the form it uses them, derived once per block. The two
 // complements are the same single-precision subtractions the frame would do each cycle.
 struct FrameValues {
@@ -61,9 +60,9 @@ struct FrameValues {
     int32_t boundCheckMask;
     bool unsolidAny, unsolid1, unsolid2, unsolid3;  // lane 4 is treated whenever any is
     bool unreflcAny, unreflc2, unreflc3, unreflc4;  // lane 1 is treated whenever any is
-    float dryAmount;     // 1 - wetAmount
-    float directAmount;  // 1 - distanceFrac
-    int32_t earlyBounds[4];  // diffusers 1 to 3, predelay
+    float dryAmount;                                // 1 - wetAmount
+    float directAmount;                             // 1 - distanceFrac
+    int32_t earlyBounds[4];                         // diffusers 1 to 3, predelay
 };
 
 inline FrameValues frameValues(const BlockSettings& s)
@@ -132,8 +131,8 @@ template <class L, class M1, class M2, class M3, class M4>
 inline LaneValues<L> mixStage(const LaneValues<L>& in, M1& m1, M2& m2, M3& m3, M4& m4, int32_t p1,
                               int32_t p2, int32_t p3, int32_t p4)
 {
-    return stage<L>(m1, m2, m3, m4, p1, p2, p3, p4, mixed<L>(in.l1, in.sum), mixed<L>(in.l2, in.sum),
-                    mixed<L>(in.l3, in.sum), mixed<L>(in.l4, in.sum));
+    return stage<L>(m1, m2, m3, m4, p1, p2, p3, p4, mixed<L>(in.l1, in.sum),
+                    mixed<L>(in.l2, in.sum), mixed<L>(in.l3, in.sum), mixed<L>(in.l4, in.sum));
 }
 
 template <class L>
@@ -159,17 +158,16 @@ inline LaneValues<L> matrixStep(EngineState<N>& st, const BlockSettings& s, cons
 {
     using V = typename L::V;
     const V gain = L::splat(s.feedbackGain);
-    const LaneValues<L> a = stage<L>(st.delayA1, st.delayA2, st.delayA3, st.delayA4, p.posA1, p.posA2,
-                                     p.posA3, p.posA4, L::fused(L::load(st.feedback1), gain, early),
-                                     L::fused(L::load(st.feedback2), gain, early),
-                                     L::fused(L::load(st.feedback3), gain, early),
-                                     L::fused(L::load(st.feedback4), gain, early));
-    const LaneValues<L> b =
-        mixStage<L>(a, st.delayB1, st.delayB2, st.delayB3, st.delayB4, p.posB1, p.posB2, p.posB3, p.posB4);
-    const LaneValues<L> c =
-        mixStage<L>(b, st.delayC1, st.delayC2, st.delayC3, st.delayC4, p.posC1, p.posC2, p.posC3, p.posC4);
-    const LaneValues<L> d =
-        mixStage<L>(c, st.delayD1, st.delayD2, st.delayD3, st.delayD4, p.posD1, p.posD2, p.posD3, p.posD4);
+    const LaneValues<L> a = stage<L>(
+        st.delayA1, st.delayA2, st.delayA3, st.delayA4, p.posA1, p.posA2, p.posA3, p.posA4,
+        L::fused(L::load(st.feedback1), gain, early), L::fused(L::load(st.feedback2), gain, early),
+        L::fused(L::load(st.feedback3), gain, early), L::fused(L::load(st.feedback4), gain, early));
+    const LaneValues<L> b = mixStage<L>(a, st.delayB1, st.delayB2, st.delayB3, st.delayB4, p.posB1,
+                                        p.posB2, p.posB3, p.posB4);
+    const LaneValues<L> c = mixStage<L>(b, st.delayC1, st.delayC2, st.delayC3, st.delayC4, p.posC1,
+                                        p.posC2, p.posC3, p.posC4);
+    const LaneValues<L> d = mixStage<L>(c, st.delayD1, st.delayD2, st.delayD3, st.delayD4, p.posD1,
+                                        p.posD2, p.posD3, p.posD4);
 
     V fb1 = mixed<L>(d.l1, d.sum);
     V fb2 = mixed<L>(d.l2, d.sum);
@@ -215,7 +213,8 @@ template <class L, int N>
 inline typename L::V guarded(const EngineState<N>& st, const float (&x)[N])
 {
     typename L::V v = L::load(x);
-    if (__builtin_expect(L::guardQuiet(v, st.noiseState, nearSilenceFloat, inputBound, noiseScale), 1))
+    if (__builtin_expect(L::guardQuiet(v, st.noiseState, nearSilenceFloat, inputBound, noiseScale),
+                         1))
         return v;
     alignas(8) float safe[N];
     for (int ch = 0; ch < N; ++ch) safe[ch] = guardInput(x[ch], st.noiseState[ch]);
@@ -271,8 +270,9 @@ inline typename L::V cycleNetwork(EngineState<N>& st, const BlockSettings& s, co
     st.matrix = L::advanced(st.matrix);
 
     // Output stage: wet signal, mix, fractional smoothing stage.
-    const V wet = f.wetFromEarly ? early
-                                 : L::mul(L::add(L::add(L::add(d.l1, d.l2), d.l3), d.l4), L::splat(0.0625f));
+    const V wet = f.wetFromEarly
+                      ? early
+                      : L::mul(L::add(L::add(L::add(d.l1, d.l2), d.l3), d.l4), L::splat(0.0625f));
     const V mix = L::add(L::mul(wet, L::splat(s.wetAmount)), L::mul(L::splat(f.dryAmount), dry));
     const V lead = L::mul(L::add(mix, L::load(st.distanceLead)), half);
     L::store(st.distanceLead, lead);
@@ -307,7 +307,8 @@ inline void run(EngineState<N>& st, const BlockSettings& s, const FrameValues& f
         st.cycleAccum = 0.0f;
     }
     const V prev = L::load(st.prevCycleOut);
-    L::store(y, L::add(prev, L::mul(L::sub(L::load(st.lastCycleOut), prev), L::splat(st.cycleAccum))));
+    L::store(y,
+             L::add(prev, L::mul(L::sub(L::load(st.lastCycleOut), prev), L::splat(st.cycleAccum))));
 
     // Noise advance; in stereo the right state steps once more when the two are close.
     L::advanceNoise(st.noiseState);

@@ -20,7 +20,8 @@ void KernelBank::resetChannel(uint32_t channel, RandomDraw draw)
 void KernelBank::process(const BlockSettings& settings, const float* const* in, float* const* out,
                          uint32_t frames, uint32_t stride)
 {
-    for (size_t p = 0; p < pairs_.size(); ++p) pairs_[p]->process(settings, in + 2 * p, out + 2 * p, frames, stride);
+    for (size_t p = 0; p < pairs_.size(); ++p)
+        pairs_[p]->process(settings, in + 2 * p, out + 2 * p, frames, stride);
     if (last_) {
         const size_t c = 2 * pairs_.size();
         last_->process(settings, in + c, out + c, frames, stride);

@@ -47,7 +47,10 @@ struct DoubleFused {
 inline int32_t advance(int32_t pos, int32_t last) { return pos + 1 > last ? 0 : pos + 1; }
 
 // The read cell of a diffuser before its write: position + 1, wrapped by (bound + 1).
-inline int32_t nextRead(int32_t pos, int32_t bound) { return pos + 1 > bound ? pos - bound : pos + 1; }
+inline int32_t nextRead(int32_t pos, int32_t bound)
+{
+    return pos + 1 > bound ? pos - bound : pos + 1;
+}
 
 // The matrix positions one cycle on: each advanced by one, wrapped to 0 after its last cell.
 inline MatrixPositions advancedScalar(const MatrixPositions& p)
@@ -57,14 +60,22 @@ inline MatrixPositions advancedScalar(const MatrixPositions& p)
     const int32_t* b = matrixBounds[1];
     const int32_t* c = matrixBounds[2];
     const int32_t* d = matrixBounds[3];
-    n.posA1 = advance(p.posA1, a[0] - 1); n.posA2 = advance(p.posA2, a[1] - 1);
-    n.posA3 = advance(p.posA3, a[2] - 1); n.posA4 = advance(p.posA4, a[3] - 1);
-    n.posB1 = advance(p.posB1, b[0] - 1); n.posB2 = advance(p.posB2, b[1] - 1);
-    n.posB3 = advance(p.posB3, b[2] - 1); n.posB4 = advance(p.posB4, b[3] - 1);
-    n.posC1 = advance(p.posC1, c[0] - 1); n.posC2 = advance(p.posC2, c[1] - 1);
-    n.posC3 = advance(p.posC3, c[2] - 1); n.posC4 = advance(p.posC4, c[3] - 1);
-    n.posD1 = advance(p.posD1, d[0] - 1); n.posD2 = advance(p.posD2, d[1] - 1);
-    n.posD3 = advance(p.posD3, d[2] - 1); n.posD4 = advance(p.posD4, d[3] - 1);
+    n.posA1 = advance(p.posA1, a[0] - 1);
+    n.posA2 = advance(p.posA2, a[1] - 1);
+    n.posA3 = advance(p.posA3, a[2] - 1);
+    n.posA4 = advance(p.posA4, a[3] - 1);
+    n.posB1 = advance(p.posB1, b[0] - 1);
+    n.posB2 = advance(p.posB2, b[1] - 1);
+    n.posB3 = advance(p.posB3, b[2] - 1);
+    n.posB4 = advance(p.posB4, b[3] - 1);
+    n.posC1 = advance(p.posC1, c[0] - 1);
+    n.posC2 = advance(p.posC2, c[1] - 1);
+    n.posC3 = advance(p.posC3, c[2] - 1);
+    n.posC4 = advance(p.posC4, c[3] - 1);
+    n.posD1 = advance(p.posD1, d[0] - 1);
+    n.posD2 = advance(p.posD2, d[1] - 1);
+    n.posD3 = advance(p.posD3, d[2] - 1);
+    n.posD4 = advance(p.posD4, d[3] - 1);
     return n;
 }
 
@@ -108,7 +119,8 @@ inline void advanceNoiseScalar(uint32_t (&state)[N])
     if constexpr (StereoPair) {
         static_assert(N == 2, "a stereo pair has two channels");
         const uint32_t left = state[0], right = state[1];
-        if (left - right < closeNoiseStates || right - left < closeNoiseStates) state[1] = xorshift(right);
+        if (left - right < closeNoiseStates || right - left < closeNoiseStates)
+            state[1] = xorshift(right);
     }
 }
 
@@ -144,7 +156,7 @@ inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bou
     EarlyStep e;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.next), _mm_andnot_si128(wraps, v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.read),
-                    _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
+                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
     return e;
 }
 
@@ -162,7 +174,8 @@ inline void advanceNoisePair(uint32_t (&state)[2])
     const __m128i s = xorshiftVector(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state)));
     const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
     // Lane 0: left - right, lane 1: right - left; close when below 2^30.
-    const __m128i close = _mm_cmpeq_epi32(_mm_srli_epi32(_mm_sub_epi32(s, swapped), 30), _mm_setzero_si128());
+    const __m128i close =
+        _mm_cmpeq_epi32(_mm_srli_epi32(_mm_sub_epi32(s, swapped), 30), _mm_setzero_si128());
     const __m128i either = _mm_or_si128(close, _mm_shuffle_epi32(close, _MM_SHUFFLE(3, 2, 0, 1)));
     const __m128i rightOnly = _mm_and_si128(either, _mm_setr_epi32(0, -1, 0, 0));
     const __m128i t = xorshiftVector(s);
@@ -323,14 +336,16 @@ struct PairLanes {
     static inline V neg(V a) { return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))}; }
     // The substitute is formed for both channels whether needed or not, so a silent input costs
     // no more than a loud one.
-    static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low, float high, double scale)
+    static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low, float high,
+                                  double scale)
     {
         const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-        if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3) return false;  // NaN too
+        if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3)
+            return false;  // NaN too
         const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
         // The unsigned states as doubles, exactly: 2^52 + s built in the bits, less 2^52.
-        const __m128i bits = _mm_unpacklo_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(noise)),
-                                                _mm_set1_epi32(0x43300000));
+        const __m128i bits = _mm_unpacklo_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(noise)), _mm_set1_epi32(0x43300000));
         const __m128d states = _mm_sub_pd(_mm_castsi128_pd(bits), _mm_set1_pd(4503599627370496.0));
         const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(states, _mm_set1_pd(scale)));
         a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
@@ -339,9 +354,11 @@ struct PairLanes {
     static inline unsigned beyond(V a, V b, V c, V d, float bound)
     {
         const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
-        const __m128 largest = _mm_max_ps(_mm_max_ps(_mm_and_ps(a.x, magnitude), _mm_and_ps(b.x, magnitude)),
-                                          _mm_max_ps(_mm_and_ps(c.x, magnitude), _mm_and_ps(d.x, magnitude)));
-        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(largest, _mm_set1_ps(bound)))) & 3u;
+        const __m128 largest =
+            _mm_max_ps(_mm_max_ps(_mm_and_ps(a.x, magnitude), _mm_and_ps(b.x, magnitude)),
+                       _mm_max_ps(_mm_and_ps(c.x, magnitude), _mm_and_ps(d.x, magnitude)));
+        return static_cast<unsigned>(_mm_movemask_ps(_mm_cmpgt_ps(largest, _mm_set1_ps(bound)))) &
+               3u;
     }
 };
 

@@ -11,10 +11,10 @@ constexpr int matrixStages = 4;
 constexpr int matrixLanes = 4;
 
 inline constexpr int32_t matrixBounds[matrixStages][matrixLanes] = {
-    {1317, 40, 71, 74},      // stage A
-    {2139, 65, 350, 2025},   // stage B
-    {654, 686, 384, 257},    // stage C
-    {1743, 1764, 217, 1751}, // stage D
+    {1317, 40, 71, 74},       // stage A
+    {2139, 65, 350, 2025},    // stage B
+    {654, 686, 384, 257},     // stage C
+    {1743, 1764, 217, 1751},  // stage D
 };
 
 // Cycles of the longest way a signal can take through the four stages (one lane per stage).

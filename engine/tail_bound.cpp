@@ -26,8 +26,8 @@ double tailBoundSeconds(const BlockSettings& s, double sampleRate)
     if (!(loopGain < 1.0) || !(loopGain > 0.0)) return maxTailSeconds;
 
     const double passes = std::log(fallRatio) / std::log(loopGain);
-    const double earlyCycles = double(s.predelayLength) + s.diffuserLength1 + s.diffuserLength2 +
-                               s.diffuserLength3;
+    const double earlyCycles =
+        double(s.predelayLength) + s.diffuserLength1 + s.diffuserLength2 + s.diffuserLength3;
     const double cycles = passes * meanMatrixPassCycles() + earlyCycles + smootherAllowanceCycles;
     const double seconds = cycles * framesPerCycle(s.cycleStep) / sampleRate;
     return seconds < maxTailSeconds ? seconds : maxTailSeconds;

@@ -107,7 +107,8 @@ std::vector<double> tone(double frequency, double seconds)
     const double ramp = 0.005 * sampleRate;
     for (size_t i = 0; i < sound.size(); ++i) {
         const double phase = frequency * static_cast<double>(i) / sampleRate;
-        const double edge = std::fmin(static_cast<double>(i), static_cast<double>(sound.size() - i));
+        const double edge =
+            std::fmin(static_cast<double>(i), static_cast<double>(sound.size() - i));
         sound[i] = std::fmin(1.0, edge / ramp) * (0.5 * sine(phase) + 0.1 * sine(2.0 * phase));
     }
     return sound;
@@ -151,13 +152,13 @@ int main(int argc, char** argv)
     std::fputs("RIFF", file);
     putLittle(file, 36 + dataBytes, 4);
     std::fputs("WAVEfmt ", file);
-    putLittle(file, 16, 4);                // fmt chunk size
-    putLittle(file, 1, 2);                 // integer PCM
-    putLittle(file, 1, 2);                 // one channel
+    putLittle(file, 16, 4);  // fmt chunk size
+    putLittle(file, 1, 2);   // integer PCM
+    putLittle(file, 1, 2);   // one channel
     putLittle(file, sampleRate, 4);
-    putLittle(file, sampleRate * 2, 4);    // bytes per second
-    putLittle(file, 2, 2);                 // bytes per frame
-    putLittle(file, 16, 2);                // bits per sample
+    putLittle(file, sampleRate * 2, 4);  // bytes per second
+    putLittle(file, 2, 2);               // bytes per frame
+    putLittle(file, 16, 2);              // bits per sample
     std::fputs("data", file);
     putLittle(file, dataBytes, 4);
     for (int16_t s : pcm) putLittle(file, static_cast<uint16_t>(s), 2);

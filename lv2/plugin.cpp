@@ -120,7 +120,8 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     uint32_t type = 0, flags = 0;
     const void* data = retrieve(state, plugin->valuesKey, &size, &type, &flags);
     if (!data) return LV2_STATE_ERR_NO_PROPERTY;
-    if (type != plugin->chunkType || size != StereoEffect::stateBytes) return LV2_STATE_ERR_BAD_TYPE;
+    if (type != plugin->chunkType || size != StereoEffect::stateBytes)
+        return LV2_STATE_ERR_BAD_TYPE;
     plugin->effect.loadState(data, size);
     return LV2_STATE_SUCCESS;
 }
@@ -133,8 +134,8 @@ const void* extensionData(const char* uri)
     return nullptr;
 }
 
-const LV2_Descriptor descriptor = {pluginUri, instantiate, connectPort, activate, run,
-                                   nullptr,   cleanup,     extensionData};
+const LV2_Descriptor descriptor = {pluginUri, instantiate, connectPort, activate,
+                                   run,       nullptr,     cleanup,     extensionData};
 
 }  // namespace
 }  // namespace fenmoor::lv2

@@ -36,7 +36,7 @@ constexpr uint32_t portCount = audioPortCount + controlCount;
 
 inline constexpr const char* audioSymbols[audioPortCount] = {"in_left", "in_right", "out_left",
                                                              "out_right"};
-inline constexpr const char* controlSymbols[controlCount] = {"damping", "unsolid", "unreflc",
+inline constexpr const char* controlSymbols[controlCount] = {"damping",  "unsolid", "unreflc",
                                                              "predelay", "dry_wet", "distance"};
 
 // Whole-step ports for the controls that act only through their step.

@@ -24,15 +24,9 @@ VstInt32 wholeStep(double product)
 
 }  // namespace
 
-void Fenmoor::setParameter(VstInt32 index, float value)
-{
-    effect.setValue(index, value);
-}
+void Fenmoor::setParameter(VstInt32 index, float value) { effect.setValue(index, value); }
 
-float Fenmoor::getParameter(VstInt32 index)
-{
-    return effect.value(index);
-}
+float Fenmoor::getParameter(VstInt32 index) { return effect.value(index); }
 
 void Fenmoor::getParameterName(VstInt32 index, char* text)
 {

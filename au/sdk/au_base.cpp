@@ -116,8 +116,8 @@ OSStatus AUBase::SetStreamFormat(AudioUnitScope scope, AudioUnitElement element,
         return kAudioUnitErr_InvalidScope;
     if (OSStatus r = CheckElement(scope, element)) return r;
     AUElement& target = *scopes_[scope].GetElement(element);
-    if (initialized_) return sameFormat(target.format, format) ? noErr
-                                                               : kAudioUnitErr_PropertyNotWritable;
+    if (initialized_)
+        return sameFormat(target.format, format) ? noErr : kAudioUnitErr_PropertyNotWritable;
     if (!ValidFormat(format)) return kAudioUnitErr_FormatNotSupported;
     target.format = format;
     target.format.mReserved = 0;
@@ -163,9 +163,8 @@ OSStatus AUBase::ScheduleParameters(const AudioUnitParameterEvent* events, UInt3
     if (!events && count > 0) return kAudio_ParamError;
     for (UInt32 i = 0; i < count; ++i) {
         const AudioUnitParameterEvent& e = events[i];
-        const float value = e.eventType == kParameterEvent_Ramped
-                                ? e.eventValues.ramp.endValue
-                                : e.eventValues.immediate.value;
+        const float value = e.eventType == kParameterEvent_Ramped ? e.eventValues.ramp.endValue
+                                                                  : e.eventValues.immediate.value;
         if (OSStatus r = SetParameter(e.parameter, e.scope, e.element, value, 0)) return r;
     }
     return noErr;
@@ -179,9 +178,8 @@ OSStatus AUBase::AddPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyLi
     return noErr;
 }
 
-OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id,
-                                        AudioUnitPropertyListenerProc proc, void* userData,
-                                        bool matchUserData)
+OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                        void* userData, bool matchUserData)
 {
     listeners_.erase(std::remove_if(listeners_.begin(), listeners_.end(),
                                     [&](const Listener& l) {
@@ -192,8 +190,7 @@ OSStatus AUBase::RemovePropertyListener(AudioUnitPropertyID id,
     return noErr;
 }
 
-void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope,
-                             AudioUnitElement element)
+void AUBase::PropertyChanged(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element)
 {
     // A copy: a listener may remove itself.
     const std::vector<Listener> current = listeners_;

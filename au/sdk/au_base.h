@@ -163,6 +163,7 @@ protected:
 
 private:
     OSStatus CheckElement(AudioUnitScope scope, AudioUnitElement element);
+
 public:
     // How many of the class-info objects handed to the host on Linux stay valid: the host never
     // releases them, so the unit keeps the newest ones (oldest first), releases the oldest when
@@ -190,7 +191,6 @@ private:
     std::atomic<OSStatus> lastRenderError_{noErr};
     HostCallbackInfo hostCallbacks_{};
     std::recursive_mutex lock_;
-
 };
 
 }  // namespace ausdk

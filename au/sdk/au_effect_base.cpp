@@ -63,7 +63,8 @@ OSStatus AUEffectBase::Initialize()
     bufferFloats_ = GetMaxFramesPerSlice() * (channels / buffers);
     inputStorage_.assign(size_t(bufferFloats_) * buffers, 0.0f);
     outputStorage_.assign(size_t(bufferFloats_) * buffers, 0.0f);
-    inputListStorage_.assign(offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * buffers, 0);
+    inputListStorage_.assign(offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * buffers,
+                             0);
     inputList_ = reinterpret_cast<AudioBufferList*>(inputListStorage_.data());
     silentFrames_ = 0;
     return noErr;
@@ -173,9 +174,8 @@ OSStatus AUEffectBase::DoRender(AudioUnitRenderActionFlags* flags, const AudioTi
     return result;
 }
 
-OSStatus AUEffectBase::PullInput(AudioUnitRenderActionFlags& flags,
-                                 const AudioTimeStamp* timeStamp, UInt32 frames, UInt32 buffers,
-                                 UInt32 bufferBytes)
+OSStatus AUEffectBase::PullInput(AudioUnitRenderActionFlags& flags, const AudioTimeStamp* timeStamp,
+                                 UInt32 frames, UInt32 buffers, UInt32 bufferBytes)
 {
     // The host fills these buffers or points them at its own memory.
     inputList_->mNumberBuffers = buffers;

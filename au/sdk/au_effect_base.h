@@ -35,8 +35,8 @@ public:
     // `silence` enters true when the input counts as silent; clearing it marks output sound.
     // Called by the effect base's default ProcessChannels; a unit that renders all its channels
     // together there needs no Process of its kernels (this one leaves everything as it is).
-    virtual void Process(const Float32* source, Float32* destination, UInt32 frames,
-                         UInt32 stride, bool& silence)
+    virtual void Process(const Float32* source, Float32* destination, UInt32 frames, UInt32 stride,
+                         bool& silence)
     {
         (void)source, (void)destination, (void)frames, (void)stride, (void)silence;
     }
@@ -59,8 +59,8 @@ public:
     // Resets every kernel, in channel order.
     OSStatus Reset(AudioUnitScope scope, AudioUnitElement element) override;
 
-    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
-                             AudioUnitElement element, UInt32& size, bool& writable) override;
+    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             UInt32& size, bool& writable) override;
     OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                          void* data) override;
     OSStatus SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,

@@ -154,7 +154,7 @@ struct ComponentParameters {
     UInt8 paramSize;  // bytes of argument slots
     SInt16 what;      // the selector
     UInt32 padding;
-    long params[1];   // variable length
+    long params[1];  // variable length
 };
 #pragma pack(pop)
 

@@ -107,8 +107,8 @@ OSStatus AUBase::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
     }
 }
 
-OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
-                             AudioUnitElement element, void* data)
+OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             void* data)
 {
     switch (id) {
     case kAudioUnitProperty_ClassInfo: {
@@ -149,12 +149,8 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
     case kAudioUnitProperty_ElementCount:
         writeValue(data, scopes_[scope].ElementCount());
         return noErr;
-    case kAudioUnitProperty_Latency:
-        writeValue(data, GetLatency());
-        return noErr;
-    case kAudioUnitProperty_TailTime:
-        writeValue(data, GetTailTime());
-        return noErr;
+    case kAudioUnitProperty_Latency: writeValue(data, GetLatency()); return noErr;
+    case kAudioUnitProperty_TailTime: writeValue(data, GetTailTime()); return noErr;
     case kAudioUnitProperty_MaximumFramesPerSlice:
         writeValue(data, maxFramesPerSlice_);
         return noErr;
@@ -173,17 +169,15 @@ OSStatus AUBase::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         writeValue(data, presets);
         return noErr;
     }
-    case kAudioUnitProperty_HostCallbacks:
-        writeValue(data, hostCallbacks_);
-        return noErr;
+    case kAudioUnitProperty_HostCallbacks: writeValue(data, hostCallbacks_); return noErr;
     default:
         // Write-only properties (connection, render callback) end here too.
         return kAudioUnitErr_InvalidProperty;
     }
 }
 
-OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
-                             AudioUnitElement element, const void* data, UInt32 size)
+OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             const void* data, UInt32 size)
 {
     switch (id) {
     case kAudioUnitProperty_ClassInfo: {
@@ -237,8 +231,7 @@ OSStatus AUBase::SetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
         hostCallbacks_ = HostCallbackInfo{};
         std::memcpy(&hostCallbacks_, data, std::min<size_t>(size, sizeof hostCallbacks_));
         return noErr;
-    default:
-        return kAudioUnitErr_PropertyNotWritable;
+    default: return kAudioUnitErr_PropertyNotWritable;
     }
 }
 

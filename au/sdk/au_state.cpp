@@ -14,7 +14,8 @@ namespace {
 
 void putBigEndian(std::vector<uint8_t>& out, UInt32 value)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 UInt32 getBigEndian(const uint8_t* in)
@@ -71,7 +72,8 @@ OSStatus AUBase::SaveState(CFPropertyListRef* state)
     putNumber(dictionary, CFSTR("subtype"), static_cast<SInt32>(description.componentSubType));
     putNumber(dictionary, CFSTR("manufacturer"),
               static_cast<SInt32>(description.componentManufacturer));
-    CFDataRef bytes = CFDataCreate(kCFAllocatorDefault, data.data(), static_cast<CFIndex>(data.size()));
+    CFDataRef bytes =
+        CFDataCreate(kCFAllocatorDefault, data.data(), static_cast<CFIndex>(data.size()));
     CFDictionarySetValue(dictionary, CFSTR("data"), bytes);
     CFRelease(bytes);
     CFDictionarySetValue(dictionary, CFSTR("name"), presetName_ ? presetName_ : CFSTR("Untitled"));
@@ -118,8 +120,7 @@ OSStatus AUBase::RestoreState(CFPropertyListRef state)
                 const UInt32 bits = getBigEndian(at + 4);
                 float value;
                 std::memcpy(&value, &bits, sizeof value);
-                if (values && values->HasParameter(id))
-                    values->SetParameter(id, value);
+                if (values && values->HasParameter(id)) values->SetParameter(id, value);
             }
         }
     }

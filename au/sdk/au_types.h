@@ -15,7 +15,9 @@
 
 #else
 
+// The Core Foundation stand-ins first: the interface declarations use them.
 #include "cf_lite.h"
+
 #include "au_interface.h"
 
 extern "C" {

@@ -53,12 +53,8 @@ void CFRelease(CFTypeRef object)
     switch (head->kind) {
     case cflite::kString:  // only constant strings exist (CFSTR), which are never counted
         break;
-    case cflite::kNumber:
-        delete reinterpret_cast<CFLiteNumber*>(head);
-        break;
-    case cflite::kData:
-        delete reinterpret_cast<CFLiteData*>(head);
-        break;
+    case cflite::kNumber: delete reinterpret_cast<CFLiteNumber*>(head); break;
+    case cflite::kData: delete reinterpret_cast<CFLiteData*>(head); break;
     case cflite::kDictionary: {
         auto* dictionary = reinterpret_cast<CFLiteDictionary*>(head);
         for (auto& item : dictionary->items) {
@@ -68,8 +64,7 @@ void CFRelease(CFTypeRef object)
         delete dictionary;
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -54,10 +54,10 @@ extern const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks;
 extern const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks;
 
 // A constant string with static storage, made at compile time.
-#define CFSTR(literal)                                                                  \
-    ([]() -> CFStringRef {                                                              \
+#define CFSTR(literal)                                                                \
+    ([]() -> CFStringRef {                                                            \
         static constexpr CFLiteString constant{{cflite::kString, -1}, "" literal ""}; \
-        return &constant;                                                               \
+        return &constant;                                                             \
     }())
 
 CFTypeRef CFRetain(CFTypeRef object);

@@ -14,10 +14,7 @@ public:
     Arguments(const ComponentParameters* params, int count) : params_(params), count_(count) {}
 
     // The block holds every slot the selector needs.
-    bool complete() const
-    {
-        return params_->paramSize >= count_ * sizeof(long);
-    }
+    bool complete() const { return params_->paramSize >= count_ * sizeof(long); }
 
     template <typename T>
     T value(int index) const  // a 32-bit argument
@@ -81,7 +78,8 @@ OSStatus open(ComponentParameters* params, UnitMaker make)
     if (!instanceSlot || !canStoreInstance()) return badComponentInstance;
     OSStatus status = noErr;
     std::lock_guard<std::recursive_mutex> hold(ComponentOpenMutex());
-    AUEffectBase* unit = OpenUnit(make, reinterpret_cast<AudioComponentInstance>(instanceSlot), status);
+    AUEffectBase* unit =
+        OpenUnit(make, reinterpret_cast<AudioComponentInstance>(instanceSlot), status);
     if (!unit) return status;
     storeInstance(instanceSlot, unit);
     return noErr;
@@ -95,22 +93,16 @@ OSStatus lifecycleSelector(ComponentParameters* params, AUEffectBase* unit)
     using namespace dispatch;
     const auto args = [params](int count) { return Arguments(params, count); };
     switch (params->what) {
-    case kComponentCloseSelect:
-        CloseUnit(unit);
-        return noErr;
-    case kComponentVersionSelect:
-        return static_cast<OSStatus>(unit->Version());
+    case kComponentCloseSelect: CloseUnit(unit); return noErr;
+    case kComponentVersionSelect: return static_cast<OSStatus>(unit->Version());
     case kComponentCanDoSelect: {
         const Arguments a = args(1);
         if (!a.complete()) return kAudio_ParamError;
         return HandlesSelector(static_cast<SInt16>(a.value<SInt32>(0))) ? 1 : 0;
     }
-    case kAudioUnitInitializeSelect:
-        return Initialize(unit);
-    case kAudioUnitUninitializeSelect:
-        return Uninitialize(unit);
-    default:
-        return badComponentSelector;
+    case kAudioUnitInitializeSelect: return Initialize(unit);
+    case kAudioUnitUninitializeSelect: return Uninitialize(unit);
+    default: return badComponentSelector;
     }
 }
 
@@ -142,7 +134,8 @@ OSStatus propertySelector(ComponentParameters* params, AUEffectBase* unit)
         const Arguments a = args(3);
         if (!a.complete()) return kAudio_ParamError;
         return AddPropertyListener(unit, a.value<UInt32>(0),
-                                   a.function<AudioUnitPropertyListenerProc>(1), a.pointer<void>(2));
+                                   a.function<AudioUnitPropertyListenerProc>(1),
+                                   a.pointer<void>(2));
     }
     case kAudioUnitRemovePropertyListenerSelect: {
         const Arguments a = args(2);
@@ -157,8 +150,7 @@ OSStatus propertySelector(ComponentParameters* params, AUEffectBase* unit)
                                       a.function<AudioUnitPropertyListenerProc>(1),
                                       a.pointer<void>(2), true);
     }
-    default:
-        return badComponentSelector;
+    default: return badComponentSelector;
     }
 }
 
@@ -185,8 +177,7 @@ OSStatus parameterSelector(ComponentParameters* params, AUEffectBase* unit)
         if (!a.complete()) return kAudio_ParamError;
         return Reset(unit, a.value<UInt32>(0), a.value<UInt32>(1));
     }
-    default:
-        return badComponentSelector;
+    default: return badComponentSelector;
     }
 }
 
@@ -219,8 +210,7 @@ OSStatus renderSelector(ComponentParameters* params, AUEffectBase* unit)
                       a.pointer<const AudioTimeStamp>(1), a.value<UInt32>(2), a.value<UInt32>(3),
                       a.pointer<AudioBufferList>(4));
     }
-    default:
-        return badComponentSelector;
+    default: return badComponentSelector;
     }
 }
 

@@ -54,10 +54,8 @@ bool HandlesSelector(SInt16 selector)
     case kAudioUnitAddRenderNotifySelect:
     case kAudioUnitRemoveRenderNotifySelect:
     case kAudioUnitScheduleParametersSelect:
-    case kAudioUnitRenderSelect:
-        return true;
-    default:
-        return false;
+    case kAudioUnitRenderSelect: return true;
+    default: return false;
     }
 }
 
@@ -94,7 +92,8 @@ OSStatus Uninitialize(AUEffectBase* unit)
 OSStatus GetPropertyInfo(AUEffectBase* unit, AudioUnitPropertyID id, AudioUnitScope scope,
                          AudioUnitElement element, UInt32* size, Boolean* writable)
 {
-    return Locked(unit, [&] { return unit->DoGetPropertyInfo(id, scope, element, size, writable); });
+    return Locked(unit,
+                  [&] { return unit->DoGetPropertyInfo(id, scope, element, size, writable); });
 }
 
 OSStatus GetProperty(AUEffectBase* unit, AudioUnitPropertyID id, AudioUnitScope scope,
@@ -148,16 +147,14 @@ OSStatus SetParameter(AUEffectBase* unit, AudioUnitParameterID id, AudioUnitScop
     return Guarded([&] { return unit->SetParameter(id, scope, element, value, offset); });
 }
 
-OSStatus ScheduleParameters(AUEffectBase* unit, const AudioUnitParameterEvent* events,
-                            UInt32 count)
+OSStatus ScheduleParameters(AUEffectBase* unit, const AudioUnitParameterEvent* events, UInt32 count)
 {
     if (!unit) return badComponentInstance;
     return Guarded([&] { return unit->ScheduleParameters(events, count); });
 }
 
 OSStatus Render(AUEffectBase* unit, AudioUnitRenderActionFlags* flags,
-                const AudioTimeStamp* timeStamp, UInt32 bus, UInt32 frames,
-                AudioBufferList* ioData)
+                const AudioTimeStamp* timeStamp, UInt32 bus, UInt32 frames, AudioBufferList* ioData)
 {
     if (!unit) return badComponentInstance;
     return Guarded([&] { return unit->DoRender(flags, timeStamp, bus, frames, ioData); });

@@ -58,8 +58,8 @@ OSStatus setProperty(void* self, AudioUnitPropertyID id, AudioUnitScope scope,
     return dispatch::SetProperty(unitOf(self), id, scope, element, data, size);
 }
 
-OSStatus addPropertyListener(void* self, AudioUnitPropertyID id,
-                             AudioUnitPropertyListenerProc proc, void* userData)
+OSStatus addPropertyListener(void* self, AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                             void* userData)
 {
     return dispatch::AddPropertyListener(unitOf(self), id, proc, userData);
 }

@@ -20,8 +20,8 @@
 
 namespace {
 
-using fenmoor::vsthost::HostConfig;
 using fenmoor::host::DynamicLibrary;
+using fenmoor::vsthost::HostConfig;
 using fenmoor::vsthost::openVstLibrary;
 using fenmoor::vsthost::VstPlugin;
 
@@ -118,7 +118,8 @@ void runRate(std::vector<Peer> peers, double rate, int rounds, double seconds)
         if (load(l, rate, error))
             loaded.push_back(std::move(l));
         else
-            std::fprintf(stderr, "fenmoor-peer-bench: skipped %s: %s\n", p.name.c_str(), error.c_str());
+            std::fprintf(stderr, "fenmoor-peer-bench: skipped %s: %s\n", p.name.c_str(),
+                         error.c_str());
     }
     if (loaded.empty()) return;
     for (Loaded& l : loaded) timeRound(l, noise, blocks);  // warm-up, not counted
@@ -138,14 +139,16 @@ void runRate(std::vector<Peer> peers, double rate, int rounds, double seconds)
     }
     std::printf("%.0f Hz, block %d, %d rounds of %d frames, default controls, noise -12 dBFS\n",
                 rate, blockFrames, rounds, blocks * blockFrames);
-    std::printf("| plug-in | ns per stereo frame (median) | ratio to %s (median) |\n", referenceName);
+    std::printf("| plug-in | ns per stereo frame (median) | ratio to %s (median) |\n",
+                referenceName);
     std::printf("|---|---:|---:|\n");
     for (size_t i = 0; i < loaded.size(); ++i) {
         if (reference >= 0)
             std::printf("| %s | %.1f | %.3f |\n", loaded[i].peer.name.c_str(),
                         median(loaded[i].nsPerFrame), median(ratios[i]));
         else
-            std::printf("| %s | %.1f | - |\n", loaded[i].peer.name.c_str(), median(loaded[i].nsPerFrame));
+            std::printf("| %s | %.1f | - |\n", loaded[i].peer.name.c_str(),
+                        median(loaded[i].nsPerFrame));
     }
     std::printf("\n");
     for (Loaded& l : loaded) {
@@ -174,8 +177,9 @@ int main(int argc, char** argv)
                 peers.push_back({v.substr(v.find_last_of('/') + 1), v});
             }
         } else {
-            std::fprintf(stderr, "fenmoor-peer-bench: usage: fenmoor-peer-bench [--rounds N] "
-                                 "[--seconds S] [--plugin PATH]...\n");
+            std::fprintf(stderr,
+                         "fenmoor-peer-bench: usage: fenmoor-peer-bench [--rounds N] "
+                         "[--seconds S] [--plugin PATH]...\n");
             return 1;
         }
     }

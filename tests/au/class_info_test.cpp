@@ -14,9 +14,9 @@ CFPropertyListRef save(AuInstance& unit)
 {
     CFPropertyListRef state = nullptr;
     UInt32 size = sizeof state;
-    EXPECT_EQ(unit.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state,
-                               &size),
-              noErr);
+    EXPECT_EQ(
+        unit.getProperty(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, &state, &size),
+        noErr);
     EXPECT_EQ(size, sizeof state);
     return state;
 }

@@ -33,9 +33,11 @@ AudioComponent component()
     static const AudioComponent registered = [] {
         void* library = dlopen(FENMOOR_AU_PLUGIN, RTLD_NOW | RTLD_LOCAL);
         if (!library) return AudioComponent(nullptr);
-        auto factory = reinterpret_cast<AudioComponentFactoryFunction>(dlsym(library, "FenmoorFactory"));
+        auto factory =
+            reinterpret_cast<AudioComponentFactoryFunction>(dlsym(library, "FenmoorFactory"));
         if (!factory) return AudioComponent(nullptr);
-        AudioComponentDescription description{kAudioUnitType_Effect, code("Fnmr"), code("Lksp"), 0, 0};
+        AudioComponentDescription description{kAudioUnitType_Effect, code("Fnmr"), code("Lksp"), 0,
+                                              0};
         return AudioComponentRegister(&description, CFSTR("larkspire: Fenmoor (test)"), 0x00010000,
                                       factory);
     }();
@@ -73,8 +75,8 @@ uint64_t renderThroughSystem(const Case& c)
     AudioStreamBasicDescription format{};
     format.mSampleRate = c.sampleRate;
     format.mFormatID = kAudioFormatLinearPCM;
-    format.mFormatFlags = kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked |
-                          kAudioFormatFlagIsNonInterleaved;
+    format.mFormatFlags =
+        kAudioFormatFlagIsFloat | kAudioFormatFlagIsPacked | kAudioFormatFlagIsNonInterleaved;
     format.mBytesPerPacket = 4;
     format.mFramesPerPacket = 1;
     format.mBytesPerFrame = 4;
@@ -96,14 +98,16 @@ uint64_t renderThroughSystem(const Case& c)
     EXPECT_EQ(AudioUnitInitialize(unit), noErr);
 
     std::vector<std::vector<float>> out(channels, std::vector<float>(largest));
-    std::vector<char> listStorage(offsetof(AudioBufferList, mBuffers) + sizeof(AudioBuffer) * channels);
+    std::vector<char> listStorage(offsetof(AudioBufferList, mBuffers) +
+                                  sizeof(AudioBuffer) * channels);
     auto* list = reinterpret_cast<AudioBufferList*>(listStorage.data());
     golden::Digest digest;
     AudioTimeStamp time{};
     time.mFlags = kAudioTimeStampSampleTimeValid;
     for (const auto& b : blocks) {
         for (AudioUnitParameterID id = 0; id < 6; ++id)
-            EXPECT_EQ(AudioUnitSetParameter(unit, id, kAudioUnitScope_Global, 0, b.controls[id], 0), noErr);
+            EXPECT_EQ(AudioUnitSetParameter(unit, id, kAudioUnitScope_Global, 0, b.controls[id], 0),
+                      noErr);
         list->mNumberBuffers = channels;
         for (UInt32 ch = 0; ch < channels; ++ch)
             list->mBuffers[ch] = AudioBuffer{1, UInt32(b.frames * sizeof(float)), out[ch].data()};
@@ -127,7 +131,8 @@ TEST(AuGoldenMacos, EveryAudioUnitCaseThroughTheSystemHost)
     for (const Case& c : golden::loadCases()) {
         if (c.form != golden::Form::Au) continue;
         ++cases;
-        EXPECT_EQ(golden::formatDigest(renderThroughSystem(c)), golden::formatDigest(golden::macosDigest(c)))
+        EXPECT_EQ(golden::formatDigest(renderThroughSystem(c)),
+                  golden::formatDigest(golden::macosDigest(c)))
             << c.name;
     }
     EXPECT_GT(cases, 0);

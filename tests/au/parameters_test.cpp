@@ -17,7 +17,7 @@ struct Published {
     float min, max, value;
 };
 const Published published[6] = {
-    {"Damping", 1, 0, 9, 6},   {"UnSolid", 1, 0, 4, 3},     {"UnReflc", 1, 0, 4, 3},
+    {"Damping", 1, 0, 9, 6},   {"UnSolid", 1, 0, 4, 3},    {"UnReflc", 1, 0, 4, 3},
     {"Predlay", 1, 0, 998, 3}, {"Dry/Wet", 0, 0, 1, 0.5f}, {"Distnce", 0, 0, 1, 0},
 };
 
@@ -26,9 +26,9 @@ TEST_P(ParameterTest, NewInstancePublishesSixParametersWithTheirDefaults)
     auto unit = openUnit(GetParam());
     AudioUnitParameterID ids[8] = {};
     UInt32 size = sizeof ids;
-    ASSERT_EQ(unit->getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids,
-                                &size),
-              noErr);
+    ASSERT_EQ(
+        unit->getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Global, 0, ids, &size),
+        noErr);
     ASSERT_EQ(size, 6 * sizeof(AudioUnitParameterID));
     for (UInt32 id = 0; id < 6; ++id) {
         SCOPED_TRACE(published[id].name);
@@ -49,9 +49,9 @@ TEST_P(ParameterTest, NewInstancePublishesSixParametersWithTheirDefaults)
         EXPECT_EQ(value, published[id].value);
     }
     // Input and output scopes hold no parameters.
-    EXPECT_EQ(unit->getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Input, 0, ids,
-                                &size),
-              noErr);
+    EXPECT_EQ(
+        unit->getProperty(kAudioUnitProperty_ParameterList, kAudioUnitScope_Input, 0, ids, &size),
+        noErr);
 }
 
 TEST_P(ParameterTest, RefusedInfoLeavesOnlyTheReadWriteFlags)
@@ -60,8 +60,10 @@ TEST_P(ParameterTest, RefusedInfoLeavesOnlyTheReadWriteFlags)
     const struct {
         AudioUnitScope scope;
         AudioUnitParameterID id;
-    } refused[] = {{kAudioUnitScope_Input, 0}, {kAudioUnitScope_Output, 3},
-                   {kAudioUnitScope_Global, 6}, {kAudioUnitScope_Global, 0xFFFFFFFF}};
+    } refused[] = {{kAudioUnitScope_Input, 0},
+                   {kAudioUnitScope_Output, 3},
+                   {kAudioUnitScope_Global, 6},
+                   {kAudioUnitScope_Global, 0xFFFFFFFF}};
     for (const auto& r : refused) {
         AudioUnitParameterInfo info;
         std::memset(&info, 0, sizeof info);
@@ -167,8 +169,9 @@ TEST_P(ParameterTest, LatencyIsZeroAndTheTailCoversTheDecay)
 TEST_P(ParameterTest, PropertiesTheUnitDoesNotHave)
 {
     auto unit = openUnit(GetParam());
-    for (AudioUnitPropertyID id : std::initializer_list<AudioUnitPropertyID>{kAudioUnitProperty_CocoaUI, kAudioUnitProperty_FactoryPresets,
-                                   kAudioUnitProperty_SupportedNumChannels, 9999u}) {
+    for (AudioUnitPropertyID id : std::initializer_list<AudioUnitPropertyID>{
+             kAudioUnitProperty_CocoaUI, kAudioUnitProperty_FactoryPresets,
+             kAudioUnitProperty_SupportedNumChannels, 9999u}) {
         UInt32 size = 7;
         EXPECT_EQ(unit->getPropertyInfo(id, kAudioUnitScope_Global, 0, &size, nullptr),
                   kAudioUnitErr_InvalidProperty)
@@ -176,8 +179,8 @@ TEST_P(ParameterTest, PropertiesTheUnitDoesNotHave)
         EXPECT_EQ(size, 0u);
     }
     UInt32 count = 0;
-    for (AudioUnitScope scope : {kAudioUnitScope_Global, kAudioUnitScope_Input,
-                                 kAudioUnitScope_Output}) {
+    for (AudioUnitScope scope :
+         {kAudioUnitScope_Global, kAudioUnitScope_Input, kAudioUnitScope_Output}) {
         ASSERT_EQ(unit->get(kAudioUnitProperty_ElementCount, scope, 0, count), noErr);
         EXPECT_EQ(count, 1u);
     }
@@ -193,9 +196,9 @@ TEST(ComponentEntryTest, VersionAndSelectorsAnswered)
 {
     auto unit = openUnit(EntryKind::Component);
     EXPECT_EQ(unit->version(), 0x00010000);
-    for (SInt16 selector : std::initializer_list<SInt16>{kComponentOpenSelect, kComponentCloseSelect, kComponentVersionSelect,
-                            kAudioUnitRenderSelect, kAudioUnitResetSelect,
-                            kAudioUnitGetParameterSelect})
+    for (SInt16 selector : std::initializer_list<SInt16>{
+             kComponentOpenSelect, kComponentCloseSelect, kComponentVersionSelect,
+             kAudioUnitRenderSelect, kAudioUnitResetSelect, kAudioUnitGetParameterSelect})
         EXPECT_EQ(unit->canDo(selector), 1) << selector;
     for (SInt16 selector : {SInt16(0x13), SInt16(0x14), SInt16(-5), SInt16(8)})
         EXPECT_EQ(unit->canDo(selector), 0) << selector;

@@ -153,9 +153,9 @@ TEST_P(RenderRuleTest, SilentInputKeepsTheTailThenGivesSilence)
     while (silentSoFar < tailFrames + 3 * 4096) {
         Audio out(2, 4096);
         AudioUnitRenderActionFlags flags = 0;
-        ASSERT_EQ(rig.session->render(zeros.in().data(), out.out().data(), 4096, silentInput,
-                                      &flags),
-                  noErr);
+        ASSERT_EQ(
+            rig.session->render(zeros.in().data(), out.out().data(), 4096, silentInput, &flags),
+            noErr);
         const bool flaggedSilent = flags & kAudioUnitRenderAction_OutputIsSilence;
         if (silentSoFar == 0) {
             EXPECT_FALSE(flaggedSilent);
@@ -196,7 +196,8 @@ TEST_P(RenderRuleTest, RenderNotificationsSurroundEachRender)
 
 TEST_P(RenderRuleTest, RenderingUsesNoHeap)
 {
-    if (!testhooks::HeapCounter::available()) GTEST_SKIP() << "sanitizer build keeps its own allocator";
+    if (!testhooks::HeapCounter::available())
+        GTEST_SKIP() << "sanitizer build keeps its own allocator";
     auto rig = makeRig(GetParam(), {6, 96000.0, true, 512});
     const Audio input = noise(6, 512);
     Audio out(6, 512);

@@ -41,7 +41,8 @@ TEST_P(RenderTest, AnyChannelCountEqualsSeparateMonoEngines)
     const float controls[6] = {2.5f, 1.5f, 3.5f, 40.0f, 0.75f, 0.3f};
     for (UInt32 channels : {1u, 3u, 5u, 64u}) {
         for (bool interleaved : {false, true}) {
-            SCOPED_TRACE(testing::Message() << channels << " channels, interleaved " << interleaved);
+            SCOPED_TRACE(testing::Message()
+                         << channels << " channels, interleaved " << interleaved);
             Audio input = noise(channels, frames);
             for (UInt32 c = 1; c < channels; c += 3)  // digital silence: each kernel's own noise
                 std::fill(input.channel[c].begin() + 500, input.channel[c].end(), 0.0f);
@@ -58,7 +59,10 @@ TEST_P(RenderTest, AnyChannelCountEqualsSeparateMonoEngines)
             for (UInt32 c = 0; c < channels; ++c) {
                 std::vector<float> expected = input.channel[c];
                 for (UInt32 done = 0, k = 0; done < frames; ++k) {
-                    const UInt32 n = std::min<UInt32>(k % 3 == 0 ? 512 : k % 3 == 1 ? 37 : 300, frames - done);
+                    const UInt32 n = std::min<UInt32>(k % 3 == 0   ? 512
+                                                      : k % 3 == 1 ? 37
+                                                                   : 300,
+                                                      frames - done);
                     const float* src = expected.data() + done;
                     float* dst = expected.data() + done;
                     kernels[c]->process(s, &src, &dst, n);
@@ -91,16 +95,16 @@ TEST_P(RenderTest, LayoutsAndBufferOwnershipGiveTheSameOutput)
         {true, 1, {false, true, false}},
     };
     for (const auto& v : variants) {
-        SCOPED_TRACE(testing::Message() << "interleaved " << v.interleaved << ", in place "
-                                        << v.inPlace << ", unit buffers "
-                                        << v.mode.unitOutputBuffers << ", input by pointer "
-                                        << v.mode.pointInputAtHost);
+        SCOPED_TRACE(testing::Message()
+                     << "interleaved " << v.interleaved << ", in place " << v.inPlace
+                     << ", unit buffers " << v.mode.unitOutputBuffers << ", input by pointer "
+                     << v.mode.pointInputAtHost);
         auto unit = openUnit(GetParam());
         Session session(*unit);
         ASSERT_EQ(session.configure(StreamSetup{6, 96000.0, v.interleaved, 512}), noErr);
-        ASSERT_EQ(unit->set(kAudioUnitProperty_InPlaceProcessing, kAudioUnitScope_Global, 0,
-                            v.inPlace),
-                  noErr);
+        ASSERT_EQ(
+            unit->set(kAudioUnitProperty_InPlaceProcessing, kAudioUnitScope_Global, 0, v.inPlace),
+            noErr);
         srand(1);
         ASSERT_EQ(unit->initialize(), noErr);
         EXPECT_EQ(renderSlices(session, input, {512}, v.mode).channel, expected.channel);

@@ -46,11 +46,11 @@ TEST(TailTimeTest, LoopsThatNeverDecayReportTheMaximum)
         float controls[6];
         double rate;
     } cases[] = {
-        {{0, 3, 3, 3, 0.5f, 0}, 48000.0},     // step 0: loop gain one
-        {{0.5f, 0, 0, 0, 1, 0}, 48000.0},      // below step 1
-        {{NAN, 3, 3, 3, 0.5f, 0}, 48000.0},    // NaN takes the default: a finite tail
-        {{1, 3, 3, 998, 0.5f, 1}, 8000.0},     // longest decay at a low rate: capped
-        {{6, 3, 3, 3, 0.5f, 0}, 0.0},          // no rate
+        {{0, 3, 3, 3, 0.5f, 0}, 48000.0},    // step 0: loop gain one
+        {{0.5f, 0, 0, 0, 1, 0}, 48000.0},    // below step 1
+        {{NAN, 3, 3, 3, 0.5f, 0}, 48000.0},  // NaN takes the default: a finite tail
+        {{1, 3, 3, 998, 0.5f, 1}, 8000.0},   // longest decay at a low rate: capped
+        {{6, 3, 3, 3, 0.5f, 0}, 0.0},        // no rate
     };
     EXPECT_EQ(tailSeconds(cases[0].controls, cases[0].rate), maxTailSeconds);
     EXPECT_EQ(tailSeconds(cases[1].controls, cases[1].rate), maxTailSeconds);

@@ -40,9 +40,9 @@ float run(Session& session, UInt32 channels, uint64_t frames, float level, uint3
 }
 
 struct Stay {
-    float damping;       // held below 1
+    float damping;  // held below 1
     float unsolid, unreflc;
-    float level;         // input peaks; 0 is digital silence
+    float level;  // input peaks; 0 is digital silence
     double rate;
     double seconds;      // time below Damping 1
     float dampingAfter;  // 1 or above
@@ -64,7 +64,8 @@ TEST_P(UnheardTail, ReleaseStaysBelowPlus18dBFS)
     run(*rig.session, 1, static_cast<uint64_t>(0.3 * c.rate), 0.0f, seed);
     ASSERT_EQ(rig.unit->setParameter(0, kAudioUnitScope_Global, 0, c.dampingAfter), noErr);
     uint64_t subnormals = 0;
-    const float peak = run(*rig.session, 1, static_cast<uint64_t>(1.5 * c.rate), 0.0f, seed, &subnormals);
+    const float peak =
+        run(*rig.session, 1, static_cast<uint64_t>(1.5 * c.rate), 0.0f, seed, &subnormals);
     EXPECT_LE(peak, 8.0f) << 20.0 * std::log10(peak) << " dBFS";
     EXPECT_EQ(subnormals, 0u);
 }
@@ -84,8 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
                std::to_string(static_cast<int>(c.unsolid)) + "UnReflc" +
                std::to_string(static_cast<int>(c.unreflc)) + "Peak" +
                std::to_string(static_cast<int>(c.level * 100.0f)) + "pc" +
-               std::to_string(static_cast<int>(c.rate)) + "Hz" + std::to_string(static_cast<int>(c.seconds)) +
-               "s" + (c.entry == EntryKind::Factory ? "Factory" : "ComponentEntry");
+               std::to_string(static_cast<int>(c.rate)) + "Hz" +
+               std::to_string(static_cast<int>(c.seconds)) + "s" +
+               (c.entry == EntryKind::Factory ? "Factory" : "ComponentEntry");
     });
 
 // Controls changed while the stream runs, the distance smoother stepped up and down at every

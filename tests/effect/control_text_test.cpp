@@ -29,18 +29,18 @@ TEST(ControlText, DisplaysInRealUnits)
     };
     const Case cases[] = {
         {kDamping, 0.65f, 48000.0f, "6 (~1.1 s)"},
-        {kDamping, 0.65f, 96000.0f, "6 (~1.1 s)"},   // the same cycle rate
-        {kDamping, 0.65f, 44100.0f, "6 (~1.2 s)"},   // one cycle per frame: longer in seconds
+        {kDamping, 0.65f, 96000.0f, "6 (~1.1 s)"},  // the same cycle rate
+        {kDamping, 0.65f, 44100.0f, "6 (~1.2 s)"},  // one cycle per frame: longer in seconds
         {kDamping, 0.15f, 48000.0f, "1 (~5.9 s)"},
         {kDamping, 0.15f, 22050.0f, "1 (~13 s)"},
         {kDamping, 0.0f, 48000.0f, "0 (~0.3 s)"},
         {kUnSolid, 0.75f, 48000.0f, "3"},
         {kUnReflc, 1.0f, 48000.0f, "4"},
-        {kPredelay, 0.54f, 48000.0f, "81.40 ms"},    // prime 3907 cycles
+        {kPredelay, 0.54f, 48000.0f, "81.40 ms"},  // prime 3907 cycles
         {kPredelay, 0.54f, 192000.0f, "81.40 ms"},
         {kPredelay, 0.54f, 44100.0f, "88.59 ms"},
-        {kPredelay, 1.0f, 48000.0f, "164.98 ms"},    // prime 7919
-        {kPredelay, 0.0005f, 48000.0f, "0.00 ms"},   // step 0: the early stage is bypassed
+        {kPredelay, 1.0f, 48000.0f, "164.98 ms"},   // prime 7919
+        {kPredelay, 0.0005f, 48000.0f, "0.00 ms"},  // step 0: the early stage is bypassed
         {kDryWet, 0.5f, 48000.0f, "50.0 %"},
         {kDistance, 0.0f, 48000.0f, "0.0 %"},
         // Out-of-range stored values show what the block setup runs with.

@@ -17,8 +17,10 @@ TEST(EffectSound, TailBoundCoversTheMeasuredTail)
         float damping, unsolid, rate;
     };
     // Short and long tails, the UnSolid filter on and off, one cycle per frame and two.
-    const Case cases[] = {{0.95f, 0.75f, 48000.0f}, {0.35f, 0.75f, 44100.0f},
-                          {0.15f, 0.0f, 96000.0f}, {0.15f, 1.0f, 48000.0f},
+    const Case cases[] = {{0.95f, 0.75f, 48000.0f},
+                          {0.35f, 0.75f, 44100.0f},
+                          {0.15f, 0.0f, 96000.0f},
+                          {0.15f, 1.0f, 48000.0f},
                           {0.65f, 1.0f, 192000.0f}};
     for (const Case& c : cases) {
         float values[controlCount];

@@ -40,8 +40,8 @@ double decaySeconds(const ImpulseResponse& r)
     const size_t n = r.left.size();
     std::vector<double> remaining(n + 1, 0.0);
     for (size_t i = n; i-- > 0;)
-        remaining[i] = remaining[i + 1] + double(r.left[i]) * r.left[i] +
-                       double(r.right[i]) * r.right[i];
+        remaining[i] =
+            remaining[i + 1] + double(r.left[i]) * r.left[i] + double(r.right[i]) * r.right[i];
     double sx = 0, sy = 0, sxx = 0, sxy = 0, count = 0;
     for (size_t i = 0; i < n; ++i) {
         const double level = 10.0 * std::log10(remaining[i] / remaining[0]);

@@ -49,9 +49,12 @@ TEST(BlockSettings, PrimeTableHoldsTheOddPrimes)
 TEST(BlockSettings, PredelayLengthsInNativeUnits)
 {
     const LengthRow rows[] = {
-        {0.0f, 3, 3, 3, 3, true},          {0.5f, 3, 19, 89, 197, true},
-        {1.0f, 5, 31, 109, 223, false},    {3.0f, 11, 59, 157, 257, false},
-        {81.0f, 431, 431, 431, 431, false}, {538.0f, 3907, 1297, 743, 571, false},
+        {0.0f, 3, 3, 3, 3, true},
+        {0.5f, 3, 19, 89, 197, true},
+        {1.0f, 5, 31, 109, 223, false},
+        {3.0f, 11, 59, 157, 257, false},
+        {81.0f, 431, 431, 431, 431, false},
+        {538.0f, 3907, 1297, 743, 571, false},
         {998.0f, 7919, 1873, 887, 617, false},
     };
     for (const LengthRow& r : rows) {
@@ -90,8 +93,9 @@ TEST(BlockSettings, CycleStepByEachRule)
     const struct {
         float rate;
         float step;
-    } rows[] = {{48000.0f, 1.0f}, {96000.0f, 0.5f}, {192000.0f, 0.25f}, {44100.0f, 1.0884354f},
-                {88200.0f, 0.5442177f}, {22050.0f, 2.1768709f}, {64000.0f, 0.75f}, {384000.0f, 0.125f}};
+    } rows[] = {{48000.0f, 1.0f},       {96000.0f, 0.5f},       {192000.0f, 0.25f},
+                {44100.0f, 1.0884354f}, {88200.0f, 0.5442177f}, {22050.0f, 2.1768709f},
+                {64000.0f, 0.75f},      {384000.0f, 0.125f}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.rate);
         EXPECT_EQ(cycleStepSingle(r.rate), r.step);
@@ -143,10 +147,10 @@ TEST(BlockSettings, DistanceStages)
 TEST(BlockSettings, DoubleEntryFormsTheBypassTestInDouble)
 {
     float c[6] = {0.65f, 0.75f, 0.75f, 1.0f / 998.0f, 0.5f, 0.0f};
-    const BlockSettings single = vstBlockSettings(c, 48000.0f, CycleStepPrecision::Single,
-                                                  VstEntryPrecision::Single);
-    const BlockSettings twice = vstBlockSettings(c, 48000.0f, CycleStepPrecision::Single,
-                                                 VstEntryPrecision::Double);
+    const BlockSettings single =
+        vstBlockSettings(c, 48000.0f, CycleStepPrecision::Single, VstEntryPrecision::Single);
+    const BlockSettings twice =
+        vstBlockSettings(c, 48000.0f, CycleStepPrecision::Single, VstEntryPrecision::Double);
     EXPECT_EQ(single.predelayLength, twice.predelayLength);
     EXPECT_EQ(single.bypassEarly, static_cast<int>(c[3] * 998.0f) < 1);
     EXPECT_EQ(twice.bypassEarly, static_cast<int>(static_cast<double>(c[3]) * 998.0) < 1);
@@ -171,7 +175,8 @@ TEST(BlockSettings, OutOfRangeControlsAreClamped)
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(::testing::Message() << "control " << r.index << " value " << r.vstGiven);
-        const BlockSettings vGiven = vst(r.index, r.vstGiven), vSafe = vst(r.index, r.vstEquivalent);
+        const BlockSettings vGiven = vst(r.index, r.vstGiven),
+                            vSafe = vst(r.index, r.vstEquivalent);
         EXPECT_EQ(vGiven.predelayLength, vSafe.predelayLength);
         EXPECT_EQ(vGiven.diffuserLength1, vSafe.diffuserLength1);
         EXPECT_EQ(vGiven.feedbackGain, vSafe.feedbackGain);

@@ -57,12 +57,12 @@ TEST(Controls, StepOfStoredValuesAsTheBlockSetupTakesThem)
         int32_t step;
     };
     const Case cases[] = {
-        {kDamping, 0.65f, 6},       {kDamping, 0.1001f, 0},   {kDamping, 0.1001002f, 1},
-        {kDamping, 1.0f, 9},        {kDamping, 7.0f, 9},      {kDamping, -1.0f, 0},
-        {kDamping, NAN, 6},         {kUnSolid, 1.0f, 4},      {kUnSolid, 0.75f, 3},
-        {kUnReflc, 0.0f, 0},        {kPredelay, 0.54f, 538},  {kPredelay, 1.0f, 998},
-        {kPredelay, 0.0005f, 0},    {kPredelay, 2.0f, 998},   {kDryWet, 0.5f, 0},
-        {kDistance, 1.0f, 0},       {-1, 0.5f, 0},            {controlCount, 0.5f, 0},
+        {kDamping, 0.65f, 6},    {kDamping, 0.1001f, 0},  {kDamping, 0.1001002f, 1},
+        {kDamping, 1.0f, 9},     {kDamping, 7.0f, 9},     {kDamping, -1.0f, 0},
+        {kDamping, NAN, 6},      {kUnSolid, 1.0f, 4},     {kUnSolid, 0.75f, 3},
+        {kUnReflc, 0.0f, 0},     {kPredelay, 0.54f, 538}, {kPredelay, 1.0f, 998},
+        {kPredelay, 0.0005f, 0}, {kPredelay, 2.0f, 998},  {kDryWet, 0.5f, 0},
+        {kDistance, 1.0f, 0},    {-1, 0.5f, 0},           {controlCount, 0.5f, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(vstStep(c.index, c.value), c.step) << c.index << " " << c.value;

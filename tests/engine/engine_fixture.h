@@ -33,7 +33,8 @@ inline void runStereo(StereoEngine& e, const BlockSettings& s, std::vector<float
 {
     size_t start = 0, k = 0;
     while (start < l.size()) {
-        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(sizes[k++ % sizes.size()], l.size() - start));
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<size_t>(sizes[k++ % sizes.size()], l.size() - start));
         const float* in[2] = {l.data() + start, r.data() + start};
         float* out[2] = {l.data() + start, r.data() + start};
         e.process(s, in, out, n);

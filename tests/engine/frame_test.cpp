@@ -21,7 +21,7 @@ TEST(Frame, FramesPerCycle)
     const struct {
         float rate;
         int frames;
-    } rows[] = {{22050.0f, 1}, {44100.0f, 1}, {48000.0f, 1}, {64000.0f, 2}, {88200.0f, 2},
+    } rows[] = {{22050.0f, 1}, {44100.0f, 1},  {48000.0f, 1},  {64000.0f, 2},  {88200.0f, 2},
                 {96000.0f, 2}, {176400.0f, 4}, {192000.0f, 4}, {352800.0f, 8}, {384000.0f, 8}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.rate);
@@ -52,8 +52,11 @@ TEST(Frame, DryPathIsOneFrameLateAt48k)
     EXPECT_LT(static_cast<double>(std::nextafter(t, 0.0f)), 1.18e-23);
     std::vector<float> l = noise(64, 3), r = noise(64, 5);
     for (int i = 10; i < 20; ++i) l[i] = r[i] = 0.0f;
-    const float edges[] = {t, std::nextafter(t, 0.0f), -t, -std::nextafter(t, 0.0f), 1.0e-30f,
-                           1.0e9f, -1.0e9f, std::nextafter(1.0e9f, 2.0e9f), -3.0e38f, 1.0e6f};
+    const float edges[] = {t,        std::nextafter(t, 0.0f),
+                           -t,       -std::nextafter(t, 0.0f),
+                           1.0e-30f, 1.0e9f,
+                           -1.0e9f,  std::nextafter(1.0e9f, 2.0e9f),
+                           -3.0e38f, 1.0e6f};
     for (int k = 0; k < 10; ++k) {
         l[30 + k] = edges[k];
         r[40 + k] = edges[k];

@@ -81,12 +81,24 @@ TEST(Fused, SoftwareMatchesReferenceOnRandomTriples)
 TEST(Fused, SoftwareMatchesReferenceOnSpecialValues)
 {
     const float inf = std::numeric_limits<float>::infinity();
-    const float specials[] = {0.0f, -0.0f, 1.0f, -1.0f, inf, -inf,
+    const float specials[] = {0.0f,
+                              -0.0f,
+                              1.0f,
+                              -1.0f,
+                              inf,
+                              -inf,
                               std::numeric_limits<float>::quiet_NaN(),
-                              std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                              std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
-                              -std::numeric_limits<float>::denorm_min(), 0.5f, 2.0f, 1.0e-20f, 3.0e38f,
-                              fromBits(0x3F800001u), fromBits(0x007FFFFFu)};
+                              std::numeric_limits<float>::max(),
+                              -std::numeric_limits<float>::max(),
+                              std::numeric_limits<float>::min(),
+                              std::numeric_limits<float>::denorm_min(),
+                              -std::numeric_limits<float>::denorm_min(),
+                              0.5f,
+                              2.0f,
+                              1.0e-20f,
+                              3.0e38f,
+                              fromBits(0x3F800001u),
+                              fromBits(0x007FFFFFu)};
     for (float x : specials)
         for (float y : specials)
             for (float z : specials)

@@ -51,7 +51,8 @@ TEST(Golden, EngineReproducesEveryAudioUnitCaseWithMacosSeeds)
     for (const golden::Case& c : golden::loadCases()) {
         if (c.form != golden::Form::Au) continue;
         ++cases;
-        const uint64_t digest = golden::renderWithEngine(c, FusedPath::Automatic, golden::Seeds::Macos);
+        const uint64_t digest =
+            golden::renderWithEngine(c, FusedPath::Automatic, golden::Seeds::Macos);
         rewritten << c.name << ' ' << golden::formatDigest(digest) << '\n';
         if (!(update && *update == '1')) {
             EXPECT_EQ(golden::formatDigest(digest), golden::formatDigest(golden::macosDigest(c)))
@@ -73,8 +74,8 @@ TEST(Golden, EngineReproducesEveryAudioUnitCaseWithMacosSeeds)
 TEST(GoldenSeeds, MacosRandIsTheMinimalStandard)
 {
     golden::seedMacosRand(1);
-    const int first[] = {16807,     282475249,  1622650073, 984943658,  1144108930,
-                         470211272, 101027544,  1457850878, 1458777923, 2007237709};
+    const int first[] = {16807,     282475249, 1622650073, 984943658,  1144108930,
+                         470211272, 101027544, 1457850878, 1458777923, 2007237709};
     for (int expected : first) EXPECT_EQ(golden::macosRandDraw(), expected);
     golden::seedMacosRand(1);
     int value = 0;

@@ -33,8 +33,8 @@ std::vector<float> channelInput(uint32_t c, size_t frames)
     if (c % 3 == 1)
         for (size_t i = frames / 4; i < frames / 2; ++i) v[i] = 0.0f;
     if (c % 4 == 2) {
-        const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -3.0e20f, 1.0e-30f, -0.0f};
+        const float odd[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(), -3.0e20f, 1.0e-30f, -0.0f};
         for (size_t k = 0; k < 5; ++k) v[frames / 3 + 7 * k] = odd[k];
     }
     return v;
@@ -81,7 +81,8 @@ TEST(KernelBank, EveryChannelIsItsOwnMonoEngine)
                 resetReferenceDraw();
                 for (auto& k : kernels) k->reset(referenceDraw);
             };
-            for (uint32_t c = 0; c < channels; ++c) kernels.push_back(std::make_unique<MonoEngine>());
+            for (uint32_t c = 0; c < channels; ++c)
+                kernels.push_back(std::make_unique<MonoEngine>());
             resetAll();
 
             std::vector<const float*> in(channels);
@@ -89,7 +90,8 @@ TEST(KernelBank, EveryChannelIsItsOwnMonoEngine)
             size_t start = 0;
             for (size_t b = 0; start < frames; ++b) {
                 if (b == 6) resetAll();
-                const uint32_t n = static_cast<uint32_t>(std::min<size_t>(blockSizes[b % 6], frames - start));
+                const uint32_t n =
+                    static_cast<uint32_t>(std::min<size_t>(blockSizes[b % 6], frames - start));
                 for (uint32_t c = 0; c < channels; ++c) {
                     float* here = interleaved.data() + start * channels + c;
                     in[c] = here;
@@ -127,7 +129,8 @@ TEST(KernelBank, PairedKernelsKeepTheirOwnNoiseAndClearing)
 
     // Content beyond the runaway bound in the right kernel's matrix only, read on a cycle on
     // which the bound is checked.
-    for (MatrixPositions* m : {&pair->state().matrix, &left->state().matrix, &right->state().matrix})
+    for (MatrixPositions* m :
+         {&pair->state().matrix, &left->state().matrix, &right->state().matrix})
         m->posA2 = 0;
     const int32_t at = pair->state().matrix.posD3;
     pair->state().delayD3.cell[at][1] = 3.0e18f;
@@ -193,7 +196,8 @@ TEST(KernelBank, PortablePairEqualsTheSsePair)
         else
             runFrames<Portable, false>(*state, *scratch, s, bin, bout, frames, 1);
         for (int c = 0; c < 2; ++c)
-            for (uint32_t i = 0; i < frames; ++i) ASSERT_EQ(bits(a[c][i]), bits(b[c][i])) << c << ", " << i;
+            for (uint32_t i = 0; i < frames; ++i)
+                ASSERT_EQ(bits(a[c][i]), bits(b[c][i])) << c << ", " << i;
     }
 }
 
@@ -201,9 +205,10 @@ TEST(KernelBank, PortablePairEqualsTheSsePair)
 // double, across magnitudes, signs, signed zeros and subnormals.
 TEST(KernelBank, MixByAdditionsEqualsTheDoubleRoundedFusedOperation)
 {
-    const float values[] = {0.0f, -0.0f, 1.0f, -1.0f, 0.1f, -0.3f, 1.0e-40f, -3.0e-39f,
-                            1.17549435e-38f, 3.0e-20f, 1.0e-7f, 0.999999940f, 1.0e9f, -7.0e17f,
-                            1.0e18f, 3.0e30f, -1.0e38f, 1.7e38f};
+    const float values[] = {0.0f,    -0.0f,        1.0f,      -1.0f,           0.1f,
+                            -0.3f,   1.0e-40f,     -3.0e-39f, 1.17549435e-38f, 3.0e-20f,
+                            1.0e-7f, 0.999999940f, 1.0e9f,    -7.0e17f,        1.0e18f,
+                            3.0e30f, -1.0e38f,     1.7e38f};
     for (float x : values)
         for (float z : values) {
             for (float dx : {1.0f, 1.00000012f, 0.99999994f})

@@ -72,7 +72,8 @@ TEST(Robustness, HugeInputsNeverOverflowTheState)
         }
         runStereo(*e, testing::vstSettings(c, 44100.0f), l, r, {512});
         EXPECT_TRUE(allFinite(e->state()));
-        for (size_t i = 0; i < l.size(); ++i) ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
+        for (size_t i = 0; i < l.size(); ++i)
+            ASSERT_TRUE(std::isfinite(l[i]) && std::isfinite(r[i])) << i;
     }
     EXPECT_EQ(frame::guardInput(1.0e6f, 5), 1.0e6f);
     EXPECT_EQ(frame::guardInput(-1.0e6f, 5), -1.0e6f);
@@ -93,13 +94,14 @@ TEST(Robustness, MatrixBoundsHeardAndUnheard)
         bool cleared;
     };
     const Case cases[] = {
-        {0.0f, 0, 3.0e18f, true},    {0.0f, 17, 97.0f, true},     {0.0f, 17, 95.0f, false},
-        {0.0f, 17, -97.0f, true},    {0.12f, 0, 3.0e18f, true},   {0.12f, 0, 1.0e17f, false},
+        {0.0f, 0, 3.0e18f, true},    {0.0f, 17, 97.0f, true},   {0.0f, 17, 95.0f, false},
+        {0.0f, 17, -97.0f, true},    {0.12f, 0, 3.0e18f, true}, {0.12f, 0, 1.0e17f, false},
         {0.12f, 17, 3.0e18f, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.damping) + " " + ::testing::PrintToString(c.d3Right) +
-                     " at " + ::testing::PrintToString(c.posA2));
+        SCOPED_TRACE(::testing::PrintToString(c.damping) + " " +
+                     ::testing::PrintToString(c.d3Right) + " at " +
+                     ::testing::PrintToString(c.posA2));
         auto e = freshEngine<Engine<2, FusedForm::Single>>();
         const BlockSettings s = testing::vstSettings({c.damping, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f});
         EngineState<2>& st = e->state();
@@ -121,7 +123,8 @@ TEST(Robustness, DampingZeroRunsForeverFinite)
     const float c[6] = {0.0f, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f};  // UnSolid on lane 4 only
     auto e = freshEngine<StereoEngine>();
     for (int round = 0; round < 20; ++round) {
-        std::vector<float> l = noise(48000, 100 + round, 1.0e6f), r = noise(48000, 200 + round, 1.0e6f);
+        std::vector<float> l = noise(48000, 100 + round, 1.0e6f),
+                           r = noise(48000, 200 + round, 1.0e6f);
         runStereo(*e, testing::vstSettings(c), l, r, {4096});
         for (float y : l) ASSERT_TRUE(std::isfinite(y));
     }

@@ -39,7 +39,8 @@ TEST(Lv2Description, ThePresetsFileHoldsEveryFactoryPresetExactly)
         const size_t end = text.find(" .\n", start);
         const std::string block = text.substr(start, end - start);
         bool seen[controlCount] = {};
-        for (std::sregex_iterator it(block.begin(), block.end(), portValue), last; it != last; ++it) {
+        for (std::sregex_iterator it(block.begin(), block.end(), portValue), last; it != last;
+             ++it) {
             const int control = controlOfSymbol((*it)[1]);
             ASSERT_GE(control, 0) << preset.name << ": " << (*it)[1];
             const float port = static_cast<float>(std::stod((*it)[2]));

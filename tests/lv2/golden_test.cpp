@@ -20,7 +20,8 @@ TEST(Lv2Golden, EverySinglePrecisionVstCaseMatchesTheEngineTable)
         ASSERT_TRUE(rig.instance) << c.name;
         golden::Digest digest;
         for (const golden::Block& block : golden::blocksOf(c)) {
-            for (int i = 0; i < controlCount; ++i) rig.controls[i] = portValueFor(i, block.controls[i]);
+            for (int i = 0; i < controlCount; ++i)
+                rig.controls[i] = portValueFor(i, block.controls[i]);
             for (uint32_t f = 0; f < block.frames; ++f) {
                 rig.inLeft[f] = golden::inputSample(c, 0, block.start + f);
                 rig.inRight[f] = golden::inputSample(c, 1, block.start + f);

@@ -76,9 +76,11 @@ TEST(Lv2Plugin, RefusesRatesTheEngineCannotUse)
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (double rate : {0.0, -44100.0, 0.5, nan, inf, 1.0e12})
-        EXPECT_EQ(lv2host::Instance::create(descriptor(), rate, FENMOOR_LV2_BUNDLE), nullptr) << rate;
+        EXPECT_EQ(lv2host::Instance::create(descriptor(), rate, FENMOOR_LV2_BUNDLE), nullptr)
+            << rate;
     for (double rate : {8000.0, 44100.0, 192000.0, 384000.0})
-        EXPECT_NE(lv2host::Instance::create(descriptor(), rate, FENMOOR_LV2_BUNDLE), nullptr) << rate;
+        EXPECT_NE(lv2host::Instance::create(descriptor(), rate, FENMOOR_LV2_BUNDLE), nullptr)
+            << rate;
 }
 
 TEST(Lv2Plugin, MissingPortsGiveSilenceNeverACrash)
@@ -133,14 +135,14 @@ TEST(Lv2Plugin, PortValuesSetTheseStoredValues)
     const MappingCase cases[] = {
         {kDamping, 6.0f, 0.65f},  // the default's own step: the default stays
         {kDamping, 5.0f, vstValueForStep(kDamping, 5)},
-        {kDamping, 2.6f, vstValueForStep(kDamping, 3)},   // nearest step
+        {kDamping, 2.6f, vstValueForStep(kDamping, 3)},  // nearest step
         {kDamping, 2.4f, vstValueForStep(kDamping, 2)},
         {kDamping, 40.0f, vstValueForStep(kDamping, 9)},  // clamped into the range
         {kDamping, nan, controlSpecs[kDamping].vstDefault},
         {kUnSolid, 0.0f, vstValueForStep(kUnSolid, 0)},
         {kUnReflc, -3.0f, vstValueForStep(kUnReflc, 0)},
         {kUnReflc, 4.0f, vstValueForStep(kUnReflc, 4)},
-        {kPredelay, 0.54f, 0.54f},                        // the stored value itself, any bits
+        {kPredelay, 0.54f, 0.54f},  // the stored value itself, any bits
         {kPredelay, 0.53957915f, 0.53957915f},
         {kPredelay, std::nextafter(0.54f, 1.0f), std::nextafter(0.54f, 1.0f)},
         {kPredelay, 1.5f, 1.0f},
@@ -191,8 +193,8 @@ TEST(Lv2Plugin, TheStateRestoresTheExactStoredValuesWhileThePortsAgree)
 {
     // Values no step port shows exactly (the VST defaults, UnReflc 0.15 of step 0) and a Predlay
     // one bit below the default; the ports show them as a host restoring its session does.
-    const float stored[controlCount] = {0.65f, 0.75f, 0.15f, std::nextafter(0.54f, 0.0f), 0.35f,
-                                        0.7f};
+    const float stored[controlCount] = {0.65f, 0.75f, 0.15f, std::nextafter(0.54f, 0.0f),
+                                        0.35f, 0.7f};
     Rig rig;
     for (int i = 0; i < controlCount; ++i) rig.controls[i] = portValueFor(i, stored[i]);
     const auto state = stateOf(rig, stored);
@@ -273,7 +275,8 @@ TEST(Lv2Plugin, ReactivationStartsANewTailFirstActivationKeepsTheSeeds)
 
 TEST(Lv2Plugin, NoHeapCallWhileRunning)
 {
-    if (!testhooks::HeapCounter::available()) GTEST_SKIP() << "heap calls are not visible in this build";
+    if (!testhooks::HeapCounter::available())
+        GTEST_SKIP() << "heap calls are not visible in this build";
     Rig rig;
     impulse(rig);
     testhooks::HeapCounter::start();

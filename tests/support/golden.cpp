@@ -45,8 +45,8 @@ Case parseCase(const std::string& line)
     std::istringstream in(line);
     std::string form, entry, rate, channels, frames, blocks, controls, digest;
     Case c;
-    if (!(in >> c.name >> form >> entry >> rate >> channels >> c.input >> frames >> blocks >> controls >>
-          digest))
+    if (!(in >> c.name >> form >> entry >> rate >> channels >> c.input >> frames >> blocks >>
+          controls >> digest))
         throw std::runtime_error("expected 10 fields");
     if (form != "vst" && form != "au") throw std::runtime_error("form must be vst or au");
     c.form = form == "vst" ? Form::Vst : Form::Au;
@@ -123,8 +123,9 @@ std::string formatCase(const Case& c)
 {
     std::ostringstream out;
     out << c.name << ' ' << (c.form == Form::Vst ? "vst" : "au") << ' '
-        << (c.entry == Entry::Single ? "f32" : "f64") << ' ' << formatValue(static_cast<float>(c.sampleRate))
-        << ' ' << c.channels << ' ' << c.input << ' ' << c.frames << ' ';
+        << (c.entry == Entry::Single ? "f32" : "f64") << ' '
+        << formatValue(static_cast<float>(c.sampleRate)) << ' ' << c.channels << ' ' << c.input
+        << ' ' << c.frames << ' ';
     for (size_t i = 0; i < c.blockSizes.size(); ++i) out << (i ? "," : "") << c.blockSizes[i];
     out << ' ';
     for (size_t i = 0; i < c.controls.size(); ++i) {
@@ -146,7 +147,8 @@ float inputSample(const Case& c, int channel, uint32_t frame)
     };
     if (c.input == "impulse") return frame == static_cast<uint32_t>(channel) ? 1.0f : 0.0f;
     if (c.input == "noise") return noise();
-    if (c.input == "burst") return frame < static_cast<uint32_t>(c.sampleRate / 100.0) ? noise() : 0.0f;
+    if (c.input == "burst")
+        return frame < static_cast<uint32_t>(c.sampleRate / 100.0) ? noise() : 0.0f;
     return 0.0f;
 }
 
@@ -202,7 +204,8 @@ std::vector<std::pair<std::string, uint64_t>> loadMacosDigests(const std::string
         const bool read = static_cast<bool>(fields >> name >> digest) && !(fields >> extra);
         if (!read || digest.size() != 16 ||
             digest.find_first_not_of("0123456789abcdef") != std::string::npos)
-            throw std::runtime_error(path + ":" + std::to_string(number) + ": expected name and digest");
+            throw std::runtime_error(path + ":" + std::to_string(number) +
+                                     ": expected name and digest");
         digests.emplace_back(name, std::strtoull(digest.c_str(), nullptr, 16));
     }
     return digests;

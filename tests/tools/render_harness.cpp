@@ -51,7 +51,8 @@ RunResult runRender(const std::vector<std::string>& args, long fileSizeLimit)
         dup2(out, STDOUT_FILENO);
         dup2(err, STDERR_FILENO);
         if (fileSizeLimit > 0) {
-            const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            const rlimit limit{static_cast<rlim_t>(fileSizeLimit),
+                               static_cast<rlim_t>(fileSizeLimit)};
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         execv(argv[0], argv.data());

@@ -91,19 +91,21 @@ TEST_F(RenderOutput, BlockSizeDoesNotChangeTheOutput)
 TEST_F(RenderOutput, StepsInTheirOwnUnitsSelectThoseSteps)
 {
     const Sound input = testSignal(2, 48000, 0.1);
-    const Sound named = render(input, {"--damping", "3", "--unsolid", "0", "--unreflc", "4",
-                                       "--predelay", "0", "--mix", "0.8", "--distance", "1",
-                                       "--tail", "0.2"});
+    const Sound named =
+        render(input, {"--damping", "3", "--unsolid", "0", "--unreflc", "4", "--predelay", "0",
+                       "--mix", "0.8", "--distance", "1", "--tail", "0.2"});
     const float values[6] = {vstValueForStep(kDamping, 3),
                              vstValueForStep(kUnSolid, 0),
                              vstValueForStep(kUnReflc, 4),
-                             vstValueForStep(kPredelay, 0), 0.8f, 1.0f};
+                             vstValueForStep(kPredelay, 0),
+                             0.8f,
+                             1.0f};
     EXPECT_EQ(bitsOf(named.samples), bitsOf(vstReference(input, values, 9600)));
 
     // Controls not given keep the stored defaults exactly, in both forms.
     EXPECT_EQ(bitsOf(render(input, {"--tail", "0.2"}).samples),
-              bitsOf(render(input, {"--vst-values", "0.65,0.75,0.75,0x1.147ae2p-1,0.5,0",
-                                    "--tail", "0.2"})
+              bitsOf(render(input,
+                            {"--vst-values", "0.65,0.75,0.75,0x1.147ae2p-1,0.5,0", "--tail", "0.2"})
                          .samples));
     EXPECT_EQ(bitsOf(render(input, {"--as", "au", "--tail", "0.2"}).samples),
               bitsOf(render(input, {"--au-values", "6,3,3,3,0.5,0", "--tail", "0.2"}).samples));

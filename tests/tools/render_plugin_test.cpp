@@ -68,8 +68,8 @@ TEST_F(RenderPlugin, AuBinaryEqualsTheLinkedAuForm)
 #elif defined(FENMOOR_AU_PLUGIN_WITHOUT_HOST)
     // The library is there but this build has no host for it: a clear refusal.
     writeSound(path("in.wav"), testSignal(2, 44100, 0.05));
-    const RunResult result = runRender(
-        {"--plugin", FENMOOR_AU_PLUGIN_WITHOUT_HOST, path("in.wav"), path("out.wav")});
+    const RunResult result =
+        runRender({"--plugin", FENMOOR_AU_PLUGIN_WITHOUT_HOST, path("in.wav"), path("out.wav")});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("without the Audio Unit host"), std::string::npos) << result.err;
     EXPECT_EQ(listing(), std::vector<std::string>{"in.wav"});

@@ -20,7 +20,8 @@ uint64_t renderCase(VstPlugin& plugin, const golden::Case& c)
         if constexpr (sizeof(Sample) == sizeof(float))
             plugin.processFloat(in.channels(), out.channels(), static_cast<VstInt32>(block.frames));
         else
-            plugin.processDouble(in.channels(), out.channels(), static_cast<VstInt32>(block.frames));
+            plugin.processDouble(in.channels(), out.channels(),
+                                 static_cast<VstInt32>(block.frames));
         for (uint32_t f = 0; f < block.frames; ++f) {
             digest.add(static_cast<float>(out.left[f]));
             digest.add(static_cast<float>(out.right[f]));

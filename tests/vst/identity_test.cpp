@@ -58,10 +58,18 @@ TEST(VstIdentity, CanDoAnswersYesOnlyToItsThreeWordsExactly)
         const char* word;
         VstIntPtr answer;
     } cases[] = {
-        {"plugAsChannelInsert", 1}, {"plugAsSend", 1},   {"x2in2out", 1},
-        {"PlugAsSend", -1},         {"plugAsSend ", -1}, {"plugAsSen", -1},
-        {"", -1},                   {"receiveVstEvents", -1}, {"receiveVstMidiEvent", -1},
-        {"bypass", -1},             {"x2in2out\n", -1},  {"mixDryWet", -1},
+        {"plugAsChannelInsert", 1},
+        {"plugAsSend", 1},
+        {"x2in2out", 1},
+        {"PlugAsSend", -1},
+        {"plugAsSend ", -1},
+        {"plugAsSen", -1},
+        {"", -1},
+        {"receiveVstEvents", -1},
+        {"receiveVstMidiEvent", -1},
+        {"bypass", -1},
+        {"x2in2out\n", -1},
+        {"mixDryWet", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(plugin->canDo(c.word), c.answer) << '"' << c.word << '"';
 }
@@ -150,10 +158,10 @@ TEST(VstIdentity, UnknownRequestsAndMissingPointersAnswerZero)
 {
     auto plugin = newInstance();
     ASSERT_TRUE(plugin);
-    for (VstInt32 opcode : {effGetParamName, effGetParamDisplay, effGetParamLabel, effGetProgramName,
-                            effSetProgramName, effGetEffectName, effGetVendorString,
-                            effGetProductString, effCanDo, effGetChunk, effSetChunk,
-                            effEditGetRect, effString2Parameter, effGetProgramNameIndexed})
+    for (VstInt32 opcode :
+         {effGetParamName, effGetParamDisplay, effGetParamLabel, effGetProgramName,
+          effSetProgramName, effGetEffectName, effGetVendorString, effGetProductString, effCanDo,
+          effGetChunk, effSetChunk, effEditGetRect, effString2Parameter, effGetProgramNameIndexed})
         EXPECT_EQ(plugin->dispatch(opcode, 0, 24, nullptr), 0) << "opcode " << opcode;
     for (VstInt32 opcode : {9, 80, 200, -1, 1000000})
         EXPECT_EQ(plugin->dispatch(opcode, 3, 7, nullptr, 1.0f), 0) << "opcode " << opcode;

@@ -35,8 +35,8 @@ TEST(VstParameters, FreshInstanceNamesDefaultsLabelsAndDisplays)
         float value;
         const char* display;
     } expected[6] = {
-        {"Damping", 0.65f, "6"},      {"UnSolid", 0.75f, "3"},        {"UnReflc", 0.75f, "3"},
-        {"Predlay", 0.54f, "538"},    {"Dry/Wet", 0.5f, "0.500000"},  {"Distnce", 0.0f, "0.000000"},
+        {"Damping", 0.65f, "6"},   {"UnSolid", 0.75f, "3"},       {"UnReflc", 0.75f, "3"},
+        {"Predlay", 0.54f, "538"}, {"Dry/Wet", 0.5f, "0.500000"}, {"Distnce", 0.0f, "0.000000"},
     };
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(bitsOf(plugin->getParameter(i)), bitsOf(expected[i].value)) << i;
@@ -55,19 +55,42 @@ TEST(VstParameters, DisplaysFollowTheStoredValue)
         float value;
         const char* display;
     } cases[] = {
-        {0, 0.0f, "0"},         {1, 0.0f, "0"},          {2, 0.0f, "0"},
-        {3, 0.0f, "0"},         {4, 0.0f, "0.000000"},   {5, 0.0f, "0.000000"},
-        {0, 1.0f, "9"},         {1, 1.0f, "4"},          {2, 1.0f, "4"},
-        {3, 1.0f, "998"},       {4, 1.0f, "1.000000"},   {5, 1.0f, "1.000000"},
-        {4, 0.65f, "0.649999"}, {5, 0.1f, "0.100000"},   {4, 0.7f, "0.699999"},
-        {0, 0.1f, "0"},         {0, 0.2f, "1"},          {3, 0.001f, "0"},
+        {0, 0.0f, "0"},
+        {1, 0.0f, "0"},
+        {2, 0.0f, "0"},
+        {3, 0.0f, "0"},
+        {4, 0.0f, "0.000000"},
+        {5, 0.0f, "0.000000"},
+        {0, 1.0f, "9"},
+        {1, 1.0f, "4"},
+        {2, 1.0f, "4"},
+        {3, 1.0f, "998"},
+        {4, 1.0f, "1.000000"},
+        {5, 1.0f, "1.000000"},
+        {4, 0.65f, "0.649999"},
+        {5, 0.1f, "0.100000"},
+        {4, 0.7f, "0.699999"},
+        {0, 0.1f, "0"},
+        {0, 0.2f, "1"},
+        {3, 0.001f, "0"},
         // Outside 0..1: what the stored value shows, never more than eight characters.
-        {0, -0.5f, "-4"},       {3, -1.0f, "-998"},      {3, 1.0e6f, "Huge!"},
-        {3, -1.0e30f, "-Huge!"}, {3, nan, "0"},          {0, inf, "Huge!"},
-        {4, 12.5f, "12.50000"}, {4, -0.5f, "-0.50000"},  {5, 9.99f, "9.989999"},
-        {4, 123.456f, "123.4560"}, {4, -1.0f, "-1.00000"}, {4, 99999999.0f, "Huge!"},
-        {4, 1.0e9f, "Huge!"},   {5, -1.0e9f, "-Huge!"},  {4, nan, "NaN"},
-        {5, -inf, "-Huge!"},    {4, 12345678.0f, "12345678"},
+        {0, -0.5f, "-4"},
+        {3, -1.0f, "-998"},
+        {3, 1.0e6f, "Huge!"},
+        {3, -1.0e30f, "-Huge!"},
+        {3, nan, "0"},
+        {0, inf, "Huge!"},
+        {4, 12.5f, "12.50000"},
+        {4, -0.5f, "-0.50000"},
+        {5, 9.99f, "9.989999"},
+        {4, 123.456f, "123.4560"},
+        {4, -1.0f, "-1.00000"},
+        {4, 99999999.0f, "Huge!"},
+        {4, 1.0e9f, "Huge!"},
+        {5, -1.0e9f, "-Huge!"},
+        {4, nan, "NaN"},
+        {5, -inf, "-Huge!"},
+        {4, 12345678.0f, "12345678"},
     };
     auto plugin = newInstance();
     ASSERT_TRUE(plugin);
@@ -82,9 +105,16 @@ TEST(VstParameters, SetThenGetKeepsEveryBitInsideAndOutsideTheRange)
 {
     auto plugin = newInstance();
     ASSERT_TRUE(plugin);
-    const float values[] = {0.0f, 1.0f, 0.3f, -0.0f, -0.5f, 1.5f, 1.0e30f,
+    const float values[] = {0.0f,
+                            1.0f,
+                            0.3f,
+                            -0.0f,
+                            -0.5f,
+                            1.5f,
+                            1.0e30f,
                             std::numeric_limits<float>::quiet_NaN(),
-                            std::numeric_limits<float>::infinity(), 1.0e-40f};
+                            std::numeric_limits<float>::infinity(),
+                            1.0e-40f};
     for (int i = 0; i < 6; ++i)
         for (float v : values) {
             plugin->setParameter(i, v);

@@ -120,8 +120,9 @@ TEST(VstProcess, BlockSizesAndInPlaceBuffersGiveTheSameOutput)
         std::vector<uint32_t> sizes;
         bool inPlace;
     } cases[] = {
-        {{512}, true}, {{1}, false}, {{37}, false}, {{4096}, true}, {{9000}, false},
-        {{1, 7, 4096, 37, 333}, false}, {{2048, 1, 1}, true},
+        {{512}, true},        {{1}, false},    {{37}, false},
+        {{4096}, true},       {{9000}, false}, {{1, 7, 4096, 37, 333}, false},
+        {{2048, 1, 1}, true},
     };
     for (Entry entry : {Entry::F32, Entry::F64}) {
         const std::vector<float> whole = reference(entry, frames, 96000.0f);
@@ -206,7 +207,8 @@ TEST(VstProcess, ParameterChangesFromAnotherThreadWhileProcessing)
         for (int n = 0; !stop.load(); ++n) {
             x = x * 1664525u + 1013904223u;
             const auto index = static_cast<VstInt32>(x >> 29) % 6;
-            const float v = (n % 97 == 0) ? odd[(x >> 8) % 4] : static_cast<float>(x >> 8) / 16777216.0f;
+            const float v =
+                (n % 97 == 0) ? odd[(x >> 8) % 4] : static_cast<float>(x >> 8) / 16777216.0f;
             plugin->setParameter(index, v);
         }
     });
@@ -222,7 +224,8 @@ TEST(VstProcess, ParameterChangesFromAnotherThreadWhileProcessing)
 
 TEST(VstProcess, NoHeapCallWhileProcessing)
 {
-    if (!testhooks::HeapCounter::available()) GTEST_SKIP() << "heap calls are not visible in this build";
+    if (!testhooks::HeapCounter::available())
+        GTEST_SKIP() << "heap calls are not visible in this build";
     auto plugin = preparedInstance();
     ASSERT_TRUE(plugin);
     StereoBuffer<float> in(4096), out(4096);

@@ -33,7 +33,8 @@ float run(VstPlugin& plugin, Entry entry, uint64_t frames, float level, uint32_t
             seed ^= seed << 5;
             float v = (static_cast<float>(seed >> 8) / 16777216.0f - 0.5f) * 2.0f * level;
             if (sound == Sound::Tone)
-                v = level * static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * 1200.0 * static_cast<double>(at + f) / rate));
+                v = level * static_cast<float>(std::sin(2.0 * 3.14159265358979323846 * 1200.0 *
+                                                        static_cast<double>(at + f) / rate));
             if (sound == Sound::Constant) v = level;
             buffer.left[f] = static_cast<Sample>(v);
             buffer.right[f] = static_cast<Sample>(-v);
@@ -75,8 +76,8 @@ struct Stay {
     int unsolid, unreflc;  // filter steps 0..4
     float level;           // input peaks; 0 is digital silence
     float rate;
-    double seconds;        // time at Damping step 0
-    int dampingAfter;      // step reached
+    double seconds;    // time at Damping step 0
+    int dampingAfter;  // step reached
     Entry entry;
     Sound sound = Sound::Noise;
 };
@@ -95,11 +96,13 @@ TEST_P(UnheardTail, ReleaseStaysBelowPlus18dBFS)
     plugin->setParameter(2, static_cast<float>(c.unreflc) / 4.0f);
     plugin->setParameter(4, 1.0f);  // wet only
     uint32_t seed = 2463534242u;
-    run(*plugin, c.entry, static_cast<uint64_t>(c.seconds * c.rate), c.level, seed, nullptr, c.sound, c.rate);
+    run(*plugin, c.entry, static_cast<uint64_t>(c.seconds * c.rate), c.level, seed, nullptr,
+        c.sound, c.rate);
     run(*plugin, c.entry, static_cast<uint64_t>(0.3 * c.rate), 0.0f, seed);
     plugin->setParameter(0, static_cast<float>(c.dampingAfter) / 9.0f);
     uint64_t subnormals = 0;
-    const float peak = run(*plugin, c.entry, static_cast<uint64_t>(1.5 * c.rate), 0.0f, seed, &subnormals);
+    const float peak =
+        run(*plugin, c.entry, static_cast<uint64_t>(1.5 * c.rate), 0.0f, seed, &subnormals);
     EXPECT_LE(peak, 8.0f) << 20.0 * std::log10(peak) << " dBFS";
     EXPECT_EQ(subnormals, 0u);
 }
@@ -121,12 +124,14 @@ INSTANTIATE_TEST_SUITE_P(
                       Stay{0, 0, 1.0f, 48000.0f, 60.0, 1, Entry::F64, Sound::Constant}),
     [](const ::testing::TestParamInfo<Stay>& info) {
         const Stay& c = info.param;
-        return "UnSolid" + std::to_string(c.unsolid) + "UnReflc" + std::to_string(c.unreflc) + "Peak" +
-               std::to_string(static_cast<int>(c.level * 100.0f)) + "pc" +
+        return "UnSolid" + std::to_string(c.unsolid) + "UnReflc" + std::to_string(c.unreflc) +
+               "Peak" + std::to_string(static_cast<int>(c.level * 100.0f)) + "pc" +
                std::to_string(static_cast<int>(c.rate)) + "Hz" +
-               std::to_string(static_cast<int>(c.seconds)) + "sToStep" + std::to_string(c.dampingAfter) +
-               (c.entry == Entry::F32 ? "Float" : "Double") +
-               (c.sound == Sound::Tone ? "Tone" : c.sound == Sound::Constant ? "Constant" : "");
+               std::to_string(static_cast<int>(c.seconds)) + "sToStep" +
+               std::to_string(c.dampingAfter) + (c.entry == Entry::F32 ? "Float" : "Double") +
+               (c.sound == Sound::Tone       ? "Tone"
+                : c.sound == Sound::Constant ? "Constant"
+                                             : "");
     });
 
 // Controls changed while the stream runs, the distance smoother stepped up and down at every

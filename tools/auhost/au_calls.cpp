@@ -55,15 +55,16 @@ OSStatus AuInstance::callEntry(SInt16 selector, const long* slots, int count)
     return entry_(&block.header, GetComponentInstanceStorage(instance_));
 }
 
-#define FENMOOR_CALL(method, ...)                                                    \
-    (methods_ ? (methods_->method ? methods_->method(plugIn_, __VA_ARGS__)           \
-                                  : kAudio_UnimplementedError)                       \
-              : kAudio_UnimplementedError)
+#define FENMOOR_CALL(method, ...)                                                                  \
+    (methods_                                                                                      \
+         ? (methods_->method ? methods_->method(plugIn_, __VA_ARGS__) : kAudio_UnimplementedError) \
+         : kAudio_UnimplementedError)
 
 OSStatus AuInstance::initialize()
 {
     if (entry_) return callEntry(kAudioUnitInitializeSelect, nullptr, 0);
-    return methods_ && methods_->initialize ? methods_->initialize(plugIn_) : kAudio_UnimplementedError;
+    return methods_ && methods_->initialize ? methods_->initialize(plugIn_)
+                                            : kAudio_UnimplementedError;
 }
 
 OSStatus AuInstance::uninitialize()
@@ -122,8 +123,8 @@ OSStatus AuInstance::setParameter(AudioUnitParameterID id, AudioUnitScope scope,
                                   UInt32 bufferOffset)
 {
     if (entry_) {
-        const long slots[] = {valueSlot(id), valueSlot(scope), valueSlot(element),
-                              floatSlot(value), valueSlot(bufferOffset)};
+        const long slots[] = {valueSlot(id), valueSlot(scope), valueSlot(element), floatSlot(value),
+                              valueSlot(bufferOffset)};
         return callEntry(kAudioUnitSetParameterSelect, slots, 5);
     }
     return FENMOOR_CALL(setParameter, id, scope, element, value, bufferOffset);
@@ -158,8 +159,8 @@ OSStatus AuInstance::render(AudioUnitRenderActionFlags* flags, const AudioTimeSt
     return FENMOOR_CALL(render, flags, timeStamp, bus, frames, ioData);
 }
 
-OSStatus AuInstance::addPropertyListener(AudioUnitPropertyID id,
-                                         AudioUnitPropertyListenerProc proc, void* userData)
+OSStatus AuInstance::addPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
+                                         void* userData)
 {
     if (entry_) {
         const long slots[] = {valueSlot(id), pointerSlot(reinterpret_cast<void*>(proc)),

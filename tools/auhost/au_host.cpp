@@ -13,7 +13,7 @@
 namespace {
 
 std::mutex registryLock;
-std::map<void*, char**> storageOf;                       // Component Manager instance storage
+std::map<void*, char**> storageOf;                         // Component Manager instance storage
 std::map<void*, fenmoor::auhost::AuInstance*> instanceOf;  // for the render call
 
 // Instance pointers point into one page that no one may touch: the unit only compares them.
@@ -33,7 +33,7 @@ AudioUnit newInstancePointer()
 
 // The calls the unit's library expects from its host executable.
 extern "C" __attribute__((visibility("default"))) void SetComponentInstanceStorage(void* instance,
-                                                                                  char** storage)
+                                                                                   char** storage)
 {
     std::lock_guard<std::mutex> hold(registryLock);
     storageOf[instance] = storage;

@@ -48,8 +48,8 @@ public:
 
     OSStatus initialize();
     OSStatus uninitialize();
-    OSStatus getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
-                             AudioUnitElement element, UInt32* size, Boolean* writable);
+    OSStatus getPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
+                             UInt32* size, Boolean* writable);
     OSStatus getProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
                          void* data, UInt32* size);
     OSStatus setProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
@@ -60,8 +60,8 @@ public:
                           AudioUnitParameterValue value, UInt32 bufferOffset = 0);
     OSStatus scheduleParameters(const AudioUnitParameterEvent* events, UInt32 count);
     OSStatus reset(AudioUnitScope scope, AudioUnitElement element);
-    OSStatus render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp,
-                    UInt32 bus, UInt32 frames, AudioBufferList* ioData);
+    OSStatus render(AudioUnitRenderActionFlags* flags, const AudioTimeStamp* timeStamp, UInt32 bus,
+                    UInt32 frames, AudioBufferList* ioData);
     OSStatus addPropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,
                                  void* userData);
     OSStatus removePropertyListener(AudioUnitPropertyID id, AudioUnitPropertyListenerProc proc,

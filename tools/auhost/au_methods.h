@@ -50,7 +50,8 @@ struct AuInstance::Methods {
         take(reset, kAudioUnitResetSelect);
         take(render, kAudioUnitRenderSelect);
         take(addPropertyListener, kAudioUnitAddPropertyListenerSelect);
-        take(removePropertyListenerWithUserData, kAudioUnitRemovePropertyListenerWithUserDataSelect);
+        take(removePropertyListenerWithUserData,
+             kAudioUnitRemovePropertyListenerWithUserDataSelect);
         take(addRenderNotify, kAudioUnitAddRenderNotifySelect);
         take(removeRenderNotify, kAudioUnitRemoveRenderNotifySelect);
         return all;

@@ -9,7 +9,8 @@ namespace {
 
 class AuPluginProcessor : public render::Processor {
 public:
-    AuPluginProcessor(std::unique_ptr<host::DynamicLibrary> library, std::unique_ptr<AuInstance> unit)
+    AuPluginProcessor(std::unique_ptr<host::DynamicLibrary> library,
+                      std::unique_ptr<AuInstance> unit)
         : library_(std::move(library)), unit_(std::move(unit)), session_(*unit_)
     {
     }
@@ -51,7 +52,8 @@ private:
     static bool check(OSStatus status, const char* what, std::string& error)
     {
         if (status == noErr) return true;
-        error = std::string("Audio Unit failed ") + what + " (status " + std::to_string(status) + ")";
+        error =
+            std::string("Audio Unit failed ") + what + " (status " + std::to_string(status) + ")";
         return false;
     }
 

@@ -19,7 +19,9 @@ namespace {
 
 int usage(const std::string& problem)
 {
-    std::fprintf(stderr, "fenmoor-auhost: %s (usage: fenmoor-auhost [--entry factory|component|both | --list] PLUGIN)\n",
+    std::fprintf(stderr,
+                 "fenmoor-auhost: %s (usage: fenmoor-auhost [--entry factory|component|both | "
+                 "--list] PLUGIN)\n",
                  problem.c_str());
     return 2;
 }
@@ -82,7 +84,8 @@ int main(int argc, char** argv)
     int failures = 0;
     if (entry != "component") failures += validate(*library, EntryKind::Factory, std::cout);
     if (entry != "factory") failures += validate(*library, EntryKind::Component, std::cout);
-    std::cout << (failures ? "FAILED: " + std::to_string(failures) + " checks" : std::string("PASSED"))
+    std::cout << (failures ? "FAILED: " + std::to_string(failures) + " checks"
+                           : std::string("PASSED"))
               << "\n";
     return failures ? 1 : 0;
 }

@@ -17,7 +17,8 @@ using Check = std::function<std::string(AuInstance&)>;
 std::string status(const char* what, OSStatus got, OSStatus want = noErr)
 {
     if (got == want) return {};
-    return std::string(what) + " gave " + std::to_string(got) + ", expected " + std::to_string(want);
+    return std::string(what) + " gave " + std::to_string(got) + ", expected " +
+           std::to_string(want);
 }
 
 // A deterministic test signal, different per channel.
@@ -37,8 +38,8 @@ struct Buffers {
     std::vector<std::vector<float>> in, out;
     std::vector<const float*> inPointers;
     std::vector<float*> outPointers;
-    Buffers(UInt32 channels, UInt32 frames) : in(signal(channels, frames)),
-                                              out(channels, std::vector<float>(frames))
+    Buffers(UInt32 channels, UInt32 frames)
+        : in(signal(channels, frames)), out(channels, std::vector<float>(frames))
     {
         for (auto& c : in) inPointers.push_back(c.data());
         for (auto& c : out) outPointers.push_back(c.data());
@@ -81,16 +82,15 @@ std::string checkParameters(AuInstance& unit)
         return r;
     std::vector<AudioUnitParameterID> ids(size / sizeof(AudioUnitParameterID));
     if (ids.empty()) return "no parameters";
-    if (auto r = status("ParameterList", unit.getProperty(kAudioUnitProperty_ParameterList,
-                                                          kAudioUnitScope_Global, 0, ids.data(),
-                                                          &size));
+    if (auto r =
+            status("ParameterList", unit.getProperty(kAudioUnitProperty_ParameterList,
+                                                     kAudioUnitScope_Global, 0, ids.data(), &size));
         !r.empty())
         return r;
     for (AudioUnitParameterID id : ids) {
         AudioUnitParameterInfo info{};
-        if (auto r = status("ParameterInfo",
-                            unit.get(kAudioUnitProperty_ParameterInfo, kAudioUnitScope_Global, id,
-                                     info));
+        if (auto r = status("ParameterInfo", unit.get(kAudioUnitProperty_ParameterInfo,
+                                                      kAudioUnitScope_Global, id, info));
             !r.empty())
             return r;
         AudioUnitParameterValue value = -1.0f;
@@ -115,12 +115,12 @@ std::string checkProperties(AuInstance& unit)
     if (format.mSampleRate != 44100.0 || !(format.mFormatFlags & kAudioFormatFlagIsFloat))
         return "default format is not 44100 Hz float";
     Float64 latency = -1.0, tail = -1.0;
-    if (auto r = status("Latency", unit.get(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0,
-                                            latency));
+    if (auto r = status("Latency",
+                        unit.get(kAudioUnitProperty_Latency, kAudioUnitScope_Global, 0, latency));
         !r.empty())
         return r;
-    if (auto r = status("TailTime", unit.get(kAudioUnitProperty_TailTime, kAudioUnitScope_Global,
-                                             0, tail));
+    if (auto r = status("TailTime",
+                        unit.get(kAudioUnitProperty_TailTime, kAudioUnitScope_Global, 0, tail));
         !r.empty())
         return r;
     if (latency != 0.0 || !(tail >= 0.0) || !std::isfinite(tail)) return "latency or tail invalid";
@@ -187,18 +187,18 @@ std::string checkBypassAndReset(AuInstance& unit)
     Session session(unit);
     session.configure(StreamSetup{2, 48000.0, false, 256});
     const UInt32 on = 1, off = 0;
-    if (auto r = status("bypass on", unit.set(kAudioUnitProperty_BypassEffect,
-                                              kAudioUnitScope_Global, 0, on));
+    if (auto r = status("bypass on",
+                        unit.set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, on));
         !r.empty())
         return r;
     Buffers b(2, 256);
-    if (auto r = status("bypassed Render", session.render(b.inPointers.data(),
-                                                          b.outPointers.data(), 256));
+    if (auto r = status("bypassed Render",
+                        session.render(b.inPointers.data(), b.outPointers.data(), 256));
         !r.empty())
         return r;
     if (b.out != b.in) return "bypassed output differs from the input";
-    if (auto r = status("bypass off", unit.set(kAudioUnitProperty_BypassEffect,
-                                               kAudioUnitScope_Global, 0, off));
+    if (auto r = status("bypass off",
+                        unit.set(kAudioUnitProperty_BypassEffect, kAudioUnitScope_Global, 0, off));
         !r.empty())
         return r;
     if (auto r = status("Reset", unit.reset(kAudioUnitScope_Global, 0)); !r.empty()) return r;
@@ -219,8 +219,8 @@ std::string checkInPlace(AuInstance& unit)
         Buffers b(2, 300);
         RenderMode mode;
         mode.unitOutputBuffers = true;
-        if (auto r = status("Render", session.render(b.inPointers.data(), b.outPointers.data(),
-                                                     300, mode));
+        if (auto r = status("Render",
+                            session.render(b.inPointers.data(), b.outPointers.data(), 300, mode));
             !r.empty())
             return r;
         results.push_back(b.out[0]);
@@ -233,15 +233,15 @@ std::string checkInPlace(AuInstance& unit)
 std::string checkClassInfo(AuInstance& unit)
 {
     CFPropertyListRef state = nullptr;
-    if (auto r = status("get ClassInfo", unit.get(kAudioUnitProperty_ClassInfo,
-                                                  kAudioUnitScope_Global, 0, state));
+    if (auto r = status("get ClassInfo",
+                        unit.get(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state));
         !r.empty())
         return r;
     AudioUnitParameterValue before = 0.0f, after = 0.0f;
     unit.getParameter(4, kAudioUnitScope_Global, 0, &before);
     unit.setParameter(4, kAudioUnitScope_Global, 0, before == 0.25f ? 0.75f : 0.25f);
-    if (auto r = status("set ClassInfo", unit.set(kAudioUnitProperty_ClassInfo,
-                                                  kAudioUnitScope_Global, 0, state));
+    if (auto r = status("set ClassInfo",
+                        unit.set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state));
         !r.empty())
         return r;
     unit.getParameter(4, kAudioUnitScope_Global, 0, &after);

@@ -73,7 +73,8 @@ void Instance::deactivate()
 const LV2_State_Interface* Instance::state() const
 {
     if (!descriptor_.extension_data) return nullptr;
-    return static_cast<const LV2_State_Interface*>(descriptor_.extension_data(LV2_STATE__interface));
+    return static_cast<const LV2_State_Interface*>(
+        descriptor_.extension_data(LV2_STATE__interface));
 }
 
 namespace {

@@ -15,8 +15,8 @@ constexpr NamedControl named(int index, const char* option)
 }
 
 constexpr NamedControl namedControls[controlCount] = {
-    named(kDamping, "damping"), named(kUnSolid, "unsolid"), named(kUnReflc, "unreflc"),
-    named(kPredelay, "predelay"), named(kDryWet, "mix"),    named(kDistance, "distance"),
+    named(kDamping, "damping"),   named(kUnSolid, "unsolid"), named(kUnReflc, "unreflc"),
+    named(kPredelay, "predelay"), named(kDryWet, "mix"),      named(kDistance, "distance"),
 };
 
 }  // namespace

@@ -28,12 +28,10 @@ public:
         return true;
     }
 
-    bool process(const float* const* in, float* const* out, uint32_t frames,
-                 std::string&) override
+    bool process(const float* const* in, float* const* out, uint32_t frames, std::string&) override
     {
-        const BlockSettings settings = vstBlockSettings(controls_, sampleRate_,
-                                                        nativeCycleStepPrecision,
-                                                        VstEntryPrecision::Single);
+        const BlockSettings settings = vstBlockSettings(
+            controls_, sampleRate_, nativeCycleStepPrecision, VstEntryPrecision::Single);
         engine_->process(settings, in, out, frames);
         return true;
     }
@@ -61,8 +59,7 @@ public:
         return true;
     }
 
-    bool process(const float* const* in, float* const* out, uint32_t frames,
-                 std::string&) override
+    bool process(const float* const* in, float* const* out, uint32_t frames, std::string&) override
     {
         kernels_->process(auBlockSettings(controls_, sampleRate_), in, out, frames);
         return true;

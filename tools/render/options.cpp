@@ -68,8 +68,8 @@ PluginForm parseForm(const std::string& text)
 double parseNamed(const NamedControl& control, const std::string& text)
 {
     const std::string range = std::string("--") + control.option + " takes " +
-                              (control.whole ? "a whole step " : "a number ") +
-                              rangeText(control) + ", got '" + text + "'";
+                              (control.whole ? "a whole step " : "a number ") + rangeText(control) +
+                              ", got '" + text + "'";
     if (control.whole) {
         long long step = 0;
         if (!parseWhole(text, step) || step < 0 || step > static_cast<long long>(control.max))

@@ -53,7 +53,7 @@ struct Options {
 
     std::optional<double> tailSeconds;  // unset: automatic tail
     uint32_t blockFrames = 512;
-    std::string format;  // --format name; empty: the container's default
+    std::string format;                    // --format name; empty: the container's default
     std::optional<double> loudnessTarget;  // --lufs: integrated loudness of the output
     std::optional<double> sampleRate;      // --rate: of an impulse or a report (default 48000)
 

@@ -1,9 +1,9 @@
 #include "output_file.h"
 
 #include <fcntl.h>
-#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <atomic>
 #include <cerrno>
@@ -77,8 +77,8 @@ std::string nameOf(const std::string& path)
 
 OutputFile::~OutputFile() { discard(); }
 
-bool OutputFile::open(const std::string& path, int format, int channels, int sampleRate,
-                      bool clip, std::string& error)
+bool OutputFile::open(const std::string& path, int format, int channels, int sampleRate, bool clip,
+                      std::string& error)
 {
     path_ = path;
     const std::string folder = folderOf(path);

@@ -84,8 +84,8 @@ std::unique_ptr<Processor> makePluginProcessor(const std::string& path, PluginFo
 #if FENMOOR_HAVE_AUHOST
         processor = auhost::makeAuPluginProcessor(path, error);
 #else
-        error = "this fenmoor-render was built without the Audio Unit host; cannot run '" +
-                path + "'";
+        error =
+            "this fenmoor-render was built without the Audio Unit host; cannot run '" + path + "'";
 #endif
     }
     if (!processor && error.empty()) error = "cannot open plug-in '" + path + "'";

@@ -18,7 +18,7 @@ enum class PluginForm {
 
 struct RenderSetup {
     double sampleRate = 48000.0;
-    int channels = 2;           // channels the processor runs: 2 for Vst, any count >= 1 for Au
+    int channels = 2;  // channels the processor runs: 2 for Vst, any count >= 1 for Au
     uint32_t maxBlockFrames = 512;
     float controls[controlCount] = {};  // in the form's own domain
 };

@@ -17,8 +17,8 @@ namespace fenmoor::render {
 
 // Exit codes of fenmoor-render.
 constexpr int exitSuccess = 0;
-constexpr int exitUsage = 1;     // an option or its value is wrong
-constexpr int exitFailure = 2;   // a file, plug-in or processing problem
+constexpr int exitUsage = 1;    // an option or its value is wrong
+constexpr int exitFailure = 2;  // a file, plug-in or processing problem
 
 // What the command line settles for every file: the form and its six control values.
 struct RenderPlan {

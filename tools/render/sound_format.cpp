@@ -16,19 +16,32 @@ struct Container {
 };
 
 constexpr Container containers[] = {
-    {"wav", SF_FORMAT_WAV, false},     {"wave", SF_FORMAT_WAV, false},
-    {"aiff", SF_FORMAT_AIFF, false},   {"aif", SF_FORMAT_AIFF, false},
-    {"aifc", SF_FORMAT_AIFF, false},   {"au", SF_FORMAT_AU, false},
-    {"snd", SF_FORMAT_AU, false},      {"caf", SF_FORMAT_CAF, false},
-    {"flac", SF_FORMAT_FLAC, false},   {"w64", SF_FORMAT_W64, false},
-    {"rf64", SF_FORMAT_RF64, false},   {"paf", SF_FORMAT_PAF, false},
-    {"svx", SF_FORMAT_SVX, false},     {"iff", SF_FORMAT_SVX, false},
-    {"nist", SF_FORMAT_NIST, false},   {"sph", SF_FORMAT_NIST, false},
-    {"voc", SF_FORMAT_VOC, false},     {"sf", SF_FORMAT_IRCAM, false},
-    {"ircam", SF_FORMAT_IRCAM, false}, {"mat", SF_FORMAT_MAT5, false},
-    {"pvf", SF_FORMAT_PVF, false},     {"xi", SF_FORMAT_XI, false},
-    {"htk", SF_FORMAT_HTK, false},     {"sds", SF_FORMAT_SDS, false},
-    {"avr", SF_FORMAT_AVR, false},     {"wve", SF_FORMAT_WVE, false},
+    {"wav", SF_FORMAT_WAV, false},
+    {"wave", SF_FORMAT_WAV, false},
+    {"aiff", SF_FORMAT_AIFF, false},
+    {"aif", SF_FORMAT_AIFF, false},
+    {"aifc", SF_FORMAT_AIFF, false},
+    {"au", SF_FORMAT_AU, false},
+    {"snd", SF_FORMAT_AU, false},
+    {"caf", SF_FORMAT_CAF, false},
+    {"flac", SF_FORMAT_FLAC, false},
+    {"w64", SF_FORMAT_W64, false},
+    {"rf64", SF_FORMAT_RF64, false},
+    {"paf", SF_FORMAT_PAF, false},
+    {"svx", SF_FORMAT_SVX, false},
+    {"iff", SF_FORMAT_SVX, false},
+    {"nist", SF_FORMAT_NIST, false},
+    {"sph", SF_FORMAT_NIST, false},
+    {"voc", SF_FORMAT_VOC, false},
+    {"sf", SF_FORMAT_IRCAM, false},
+    {"ircam", SF_FORMAT_IRCAM, false},
+    {"mat", SF_FORMAT_MAT5, false},
+    {"pvf", SF_FORMAT_PVF, false},
+    {"xi", SF_FORMAT_XI, false},
+    {"htk", SF_FORMAT_HTK, false},
+    {"sds", SF_FORMAT_SDS, false},
+    {"avr", SF_FORMAT_AVR, false},
+    {"wve", SF_FORMAT_WVE, false},
     {"mpc", SF_FORMAT_MPC2K, false},
     {"ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true},
     {"oga", SF_FORMAT_OGG | SF_FORMAT_VORBIS, true},
@@ -75,10 +88,8 @@ bool isClipped(int format)
     case SF_FORMAT_OPUS:
     case SF_FORMAT_MPEG_LAYER_I:
     case SF_FORMAT_MPEG_LAYER_II:
-    case SF_FORMAT_MPEG_LAYER_III:
-        return false;
-    default:
-        return true;
+    case SF_FORMAT_MPEG_LAYER_III: return false;
+    default: return true;
     }
 }
 
@@ -105,8 +116,9 @@ bool chooseOutputFormat(const std::string& path, const std::string& formatName, 
     if (!container) {
         error = extension.empty()
                     ? "output '" + path + "' needs an extension naming its format (wav, flac, ...)"
-                    : "unknown output format '." + extension + "' (wav, aiff, flac, ogg, caf, "
-                                                               "au, w64, rf64, ...)";
+                    : "unknown output format '." + extension +
+                          "' (wav, aiff, flac, ogg, caf, "
+                          "au, w64, rf64, ...)";
         return false;
     }
     const std::string where = " at " + std::to_string(sampleRate) + " Hz with " +

@@ -14,7 +14,7 @@
 
 namespace fenmoor::render {
 
-constexpr float quietLevel = 1.0e-5f;   // -100 dBFS
+constexpr float quietLevel = 1.0e-5f;    // -100 dBFS
 constexpr float impulseFloor = 1.0e-6f;  // -120 dBFS: where an impulse response is cut
 constexpr double quietSeconds = 0.1;
 constexpr double longestAutoTailSeconds = 30.0;

@@ -6,8 +6,8 @@
 namespace fenmoor::vsthost {
 
 const char* const askedCapabilities[] = {
-    "plugAsChannelInsert", "plugAsSend", "x2in2out", "mixDryWet", "receiveVstEvents",
-    "receiveVstMidiEvent", "sendVstEvents", "receiveVstTimeInfo", "offline", "bypass",
+    "plugAsChannelInsert", "plugAsSend",    "x2in2out",           "mixDryWet", "receiveVstEvents",
+    "receiveVstMidiEvent", "sendVstEvents", "receiveVstTimeInfo", "offline",   "bypass",
     "midiProgramNames",
 };
 const int askedCapabilityCount = sizeof askedCapabilities / sizeof askedCapabilities[0];
@@ -26,10 +26,16 @@ std::string fourChars(VstInt32 id)
 
 std::string flagNames(VstInt32 flags)
 {
-    static const struct { VstInt32 bit; const char* name; } known[] = {
-        {effFlagsHasEditor, "hasEditor"},        {effFlagsCanReplacing, "canReplacing"},
-        {effFlagsProgramChunks, "programChunks"}, {effFlagsIsSynth, "isSynth"},
-        {effFlagsNoSoundInStop, "noSoundInStop"}, {effFlagsCanDoubleReplacing, "canDoubleReplacing"},
+    static const struct {
+        VstInt32 bit;
+        const char* name;
+    } known[] = {
+        {effFlagsHasEditor, "hasEditor"},
+        {effFlagsCanReplacing, "canReplacing"},
+        {effFlagsProgramChunks, "programChunks"},
+        {effFlagsIsSynth, "isSynth"},
+        {effFlagsNoSoundInStop, "noSoundInStop"},
+        {effFlagsCanDoubleReplacing, "canDoubleReplacing"},
     };
     std::string names;
     VstInt32 rest = flags;
@@ -115,8 +121,8 @@ void runBlocks(VstPlugin& plugin, const Sound& input, VstInt32 block, Sound& out
 
 }  // namespace
 
-bool renderSound(VstPlugin& plugin, const Sound& input, const RenderOptions& options,
-                 Sound& output, std::string& error)
+bool renderSound(VstPlugin& plugin, const Sound& input, const RenderOptions& options, Sound& output,
+                 std::string& error)
 {
     AEffect* e = plugin.effect();
     if (input.channels.empty()) {

@@ -28,7 +28,7 @@ struct RenderOptions {
 // Runs the whole input through the effect, block by block; the effect must already be set up
 // (parameters, chunk). Input channels beyond the effect's inputs are dropped and missing ones
 // repeat the last; the output has the effect's output count.
-bool renderSound(VstPlugin& plugin, const Sound& input, const RenderOptions& options,
-                 Sound& output, std::string& error);
+bool renderSound(VstPlugin& plugin, const Sound& input, const RenderOptions& options, Sound& output,
+                 std::string& error);
 
 }  // namespace fenmoor::vsthost

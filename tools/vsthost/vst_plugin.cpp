@@ -31,12 +31,13 @@ VstPlugin::VstPlugin(HostConfig config)
 {
 }
 
-std::unique_ptr<VstPlugin> VstPlugin::create(const host::DynamicLibrary& library,
-                                             HostConfig config, std::string& error)
+std::unique_ptr<VstPlugin> VstPlugin::create(const host::DynamicLibrary& library, HostConfig config,
+                                             std::string& error)
 {
     const VstPluginMainProc entry = vstEntry(library);
     if (!entry) {
-        error = library.path() + " is no VST 2.4 plug-in: it exports neither VSTPluginMain nor main";
+        error =
+            library.path() + " is no VST 2.4 plug-in: it exports neither VSTPluginMain nor main";
         return nullptr;
     }
     std::unique_ptr<VstPlugin> plugin(new VstPlugin(std::move(config)));

@@ -30,8 +30,8 @@ class VstPlugin {
 public:
     // Calls the library's entry point with this host's callback. Null and a one-line reason
     // when the entry point gives no effect or the record is not a VST 2.4 effect record.
-    static std::unique_ptr<VstPlugin> create(const host::DynamicLibrary& library,
-                                             HostConfig config, std::string& error);
+    static std::unique_ptr<VstPlugin> create(const host::DynamicLibrary& library, HostConfig config,
+                                             std::string& error);
     ~VstPlugin();  // closes the effect unless close() already ran
     VstPlugin(const VstPlugin&) = delete;
     VstPlugin& operator=(const VstPlugin&) = delete;
@@ -76,8 +76,7 @@ private:
     explicit VstPlugin(HostConfig config);
     static VstIntPtr VSTCALLBACK hostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index,
                                               VstIntPtr value, void* ptr, float opt);
-    VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value,
-                     void* ptr);
+    VstIntPtr answer(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr);
 
     HostConfig config_;
     AEffect* effect_ = nullptr;

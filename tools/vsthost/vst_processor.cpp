@@ -13,7 +13,9 @@ constexpr int controlCount = 6;
 class VstPluginProcessor final : public fenmoor::render::Processor {
 public:
     explicit VstPluginProcessor(std::unique_ptr<host::DynamicLibrary> library)
-        : library_(std::move(library)) {}
+        : library_(std::move(library))
+    {
+    }
     ~VstPluginProcessor() override { plugin_.reset(); }  // the effect goes before its library
 
     fenmoor::render::PluginForm form() const override { return fenmoor::render::PluginForm::Vst; }

@@ -119,7 +119,8 @@ bool writeWav(const std::string& path, const Sound& sound, std::string& error)
             putLe(out, bits, 4);
         }
     std::ofstream file(path, std::ios::binary);
-    if (!file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()))) {
+    if (!file.write(reinterpret_cast<const char*>(out.data()),
+                    static_cast<std::streamsize>(out.size()))) {
         error = "cannot write " + path;
         return false;
     }

@@ -18,8 +18,8 @@ AudioEffect* effectOf(AEffect* e)
 
 // No exception may cross into the host: a request that fails answers 0, a call that fails
 // does nothing.
-VstIntPtr VSTCALLBACK dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index,
-                                     VstIntPtr value, void* ptr, float opt)
+VstIntPtr VSTCALLBACK dispatchEffect(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                     void* ptr, float opt)
 {
     AudioEffect* effect = effectOf(e);
     if (!effect) return 0;
@@ -43,8 +43,7 @@ void VSTCALLBACK processEffect(AEffect* e, float** inputs, float** outputs, VstI
     if (AudioEffect* effect = effectOf(e)) effect->processReplacing(inputs, outputs, frames);
 }
 
-void VSTCALLBACK processEffectDouble(AEffect* e, double** inputs, double** outputs,
-                                     VstInt32 frames)
+void VSTCALLBACK processEffectDouble(AEffect* e, double** inputs, double** outputs, VstInt32 frames)
 {
     if (AudioEffect* effect = effectOf(e)) effect->processDoubleReplacing(inputs, outputs, frames);
 }
@@ -69,8 +68,7 @@ VstInt32 clampToInt32(VstIntPtr value)
 
 }  // namespace
 
-AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms,
-                         VstInt32 numParams)
+AudioEffect::AudioEffect(audioMasterCallback audioMaster, VstInt32 numPrograms, VstInt32 numParams)
     : audioMaster(audioMaster), numPrograms(numPrograms), numParams(numParams)
 {
     std::memset(&cEffect, 0, sizeof cEffect);
@@ -104,9 +102,18 @@ void AudioEffect::setParameter(VstInt32, float) {}
 float AudioEffect::getParameter(VstInt32) { return 0.0f; }
 void AudioEffect::setProgramName(const char*) {}
 void AudioEffect::getProgramName(char* name) { vst_strncpy(name, "", kVstMaxProgNameLen); }
-void AudioEffect::getParameterLabel(VstInt32, char* text) { vst_strncpy(text, "", kVstMaxParamStrLen); }
-void AudioEffect::getParameterDisplay(VstInt32, char* text) { vst_strncpy(text, "", kVstMaxParamStrLen); }
-void AudioEffect::getParameterName(VstInt32, char* text) { vst_strncpy(text, "", kVstMaxParamStrLen); }
+void AudioEffect::getParameterLabel(VstInt32, char* text)
+{
+    vst_strncpy(text, "", kVstMaxParamStrLen);
+}
+void AudioEffect::getParameterDisplay(VstInt32, char* text)
+{
+    vst_strncpy(text, "", kVstMaxParamStrLen);
+}
+void AudioEffect::getParameterName(VstInt32, char* text)
+{
+    vst_strncpy(text, "", kVstMaxParamStrLen);
+}
 VstInt32 AudioEffect::getChunk(void**, bool) { return 0; }
 VstInt32 AudioEffect::setChunk(void*, VstInt32, bool) { return 0; }
 

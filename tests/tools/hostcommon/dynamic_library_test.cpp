@@ -26,7 +26,7 @@ TEST(DynamicLibrary, RefusesWhatDoesNotLoadWithTheReason)
     const std::string notALibrary = ::testing::TempDir() + "fenmoor-not-a-library.bin";
     std::ofstream(notALibrary) << "plain text, no binary";
     for (const std::string& path : {std::string("/nonexistent/Fenmoor.so"), notALibrary,
-                                   std::string("no-such-file-here.so"), std::string()}) {
+                                    std::string("no-such-file-here.so"), std::string()}) {
         std::string error;
         EXPECT_EQ(DynamicLibrary::open(path, error), nullptr) << path;
         EXPECT_FALSE(error.empty()) << path;

@@ -2,8 +2,8 @@
 // declarations the C++ library's headers and the unit need, with the system's types.
 #pragma once
 
-#include <stddef.h>
 #include <sched.h>
+#include <stddef.h>
 #include <time.h>
 
 #ifdef __cplusplus
@@ -13,18 +13,51 @@ extern "C" {
 // The system layouts of 64-bit macOS: a signature word, then opaque bytes.
 struct _opaque_pthread_t;
 typedef struct _opaque_pthread_t* pthread_t;
-typedef struct { long __sig; char __opaque[56]; } pthread_mutex_t;
-typedef struct { long __sig; char __opaque[8]; } pthread_mutexattr_t;
-typedef struct { long __sig; char __opaque[40]; } pthread_cond_t;
-typedef struct { long __sig; char __opaque[8]; } pthread_condattr_t;
-typedef struct { long __sig; char __opaque[8]; } pthread_once_t;
-typedef struct { long __sig; char __opaque[56]; } pthread_attr_t;
-typedef struct { long __sig; char __opaque[192]; } pthread_rwlock_t;
-typedef struct { long __sig; char __opaque[16]; } pthread_rwlockattr_t;
+typedef struct {
+    long __sig;
+    char __opaque[56];
+} pthread_mutex_t;
+typedef struct {
+    long __sig;
+    char __opaque[8];
+} pthread_mutexattr_t;
+typedef struct {
+    long __sig;
+    char __opaque[40];
+} pthread_cond_t;
+typedef struct {
+    long __sig;
+    char __opaque[8];
+} pthread_condattr_t;
+typedef struct {
+    long __sig;
+    char __opaque[8];
+} pthread_once_t;
+typedef struct {
+    long __sig;
+    char __opaque[56];
+} pthread_attr_t;
+typedef struct {
+    long __sig;
+    char __opaque[192];
+} pthread_rwlock_t;
+typedef struct {
+    long __sig;
+    char __opaque[16];
+} pthread_rwlockattr_t;
 typedef unsigned long pthread_key_t;
-#define PTHREAD_MUTEX_INITIALIZER {0x32AAABA7, {0}}
-#define PTHREAD_COND_INITIALIZER {0x3CB0B1BB, {0}}
-#define PTHREAD_ONCE_INIT {0x30B1BCBA, {0}}
+#define PTHREAD_MUTEX_INITIALIZER \
+    {                             \
+        0x32AAABA7, { 0 }         \
+    }
+#define PTHREAD_COND_INITIALIZER \
+    {                            \
+        0x3CB0B1BB, { 0 }        \
+    }
+#define PTHREAD_ONCE_INIT \
+    {                     \
+        0x30B1BCBA, { 0 } \
+    }
 #define PTHREAD_MUTEX_RECURSIVE 2
 int pthread_mutex_init(pthread_mutex_t*, const pthread_mutexattr_t*);
 int pthread_mutex_destroy(pthread_mutex_t*);

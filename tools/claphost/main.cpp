@@ -145,9 +145,8 @@ bool setUp(ClapInstance& instance, const Options& o)
 bool run(const Options& o)
 {
     std::string error;
-    fenmoor::vsthost::Sound input;
-    if (o.command == "render" && !fenmoor::vsthost::readWav(o.input, input, error))
-        return fail(error);
+    fenmoor::host::Sound input;
+    if (o.command == "render" && !fenmoor::host::readWav(o.input, input, error)) return fail(error);
     std::unique_ptr<ClapLibrary> library = ClapLibrary::open(o.plugin, error);
     if (!library) return fail(error);
     std::unique_ptr<ClapInstance> instance = ClapInstance::create(*library, error);
@@ -157,10 +156,10 @@ bool run(const Options& o)
         printAnswers(*library, *instance, std::cout);
         return true;
     }
-    fenmoor::vsthost::Sound output;
+    fenmoor::host::Sound output;
     if (!renderSound(*instance, input, o.render, output, error)) return fail(error);
     instance.reset();
-    return fenmoor::vsthost::writeWav(o.output, output, error) || fail(error);
+    return fenmoor::host::writeWav(o.output, output, error) || fail(error);
 }
 
 }  // namespace

@@ -25,9 +25,9 @@
 namespace {
 
 using namespace fenmoor::vst3host;
-using fenmoor::vsthost::readWav;
-using fenmoor::vsthost::Sound;
-using fenmoor::vsthost::writeWav;
+using fenmoor::host::readWav;
+using fenmoor::host::Sound;
+using fenmoor::host::writeWav;
 
 struct Change {
     long long frame;

@@ -7,10 +7,9 @@
 //          --save-state FILE (the plug-in's state after set-up)
 //
 // Prints one line on stderr and exits with 1 on any error.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
+#include "byte_file.h"
 #include "command_line.h"
 #include "host_actions.h"
 
@@ -83,11 +82,10 @@ bool parse(int argc, char** argv, Options& o)
 
 bool setUp(ClapInstance& instance, const Options& o)
 {
+    std::string error;
     if (!o.stateIn.empty()) {
-        std::ifstream file(o.stateIn, std::ios::binary);
-        if (!file) return fail("cannot open " + o.stateIn);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                               std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes;
+        if (!fenmoor::host::readBytes(o.stateIn, bytes, error)) return fail(error);
         if (!instance.loadState(bytes))
             return fail("the plug-in refused the state in " + o.stateIn);
     }
@@ -101,10 +99,7 @@ bool setUp(ClapInstance& instance, const Options& o)
     if (!o.stateOut.empty()) {
         std::vector<unsigned char> bytes;
         if (!instance.saveState(bytes)) return fail("the plug-in saved no state");
-        std::ofstream file(o.stateOut, std::ios::binary);
-        if (!file.write(reinterpret_cast<const char*>(bytes.data()),
-                        static_cast<std::streamsize>(bytes.size())))
-            return fail("cannot write " + o.stateOut);
+        if (!fenmoor::host::writeBytes(o.stateOut, bytes, error)) return fail(error);
     }
     return true;
 }

@@ -11,12 +11,11 @@
 //
 // Prints one line on stderr and exits with 1 on any error.
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <vector>
 
+#include "byte_file.h"
 #include "command_line.h"
 #include "vst3_plugin.h"
 #include "vst3_support.h"
@@ -138,14 +137,6 @@ bool info(const Vst3Module& module)
     return true;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot read " + path);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 template <typename Sample>
 bool renderBlocks(Vst3Plugin& plugin, const Options& o, Sound& sound)
 {
@@ -195,7 +186,7 @@ bool render(const Vst3Module& module, const Options& o)
     if (!plugin) return fail(error);
     if (!o.stateIn.empty()) {
         std::vector<unsigned char> bytes;
-        if (!readFile(o.stateIn, bytes)) return false;
+        if (!fenmoor::host::readBytes(o.stateIn, bytes, error)) return fail(error);
         if (plugin->loadState(bytes) != vst3::kResultOk)
             return fail("the plug-in refused the state in " + o.stateIn);
     }
@@ -207,10 +198,7 @@ bool render(const Vst3Module& module, const Options& o)
     if (!o.stateOut.empty()) {
         std::vector<unsigned char> bytes;
         if (!plugin->saveState(bytes)) return fail("the plug-in gave no state");
-        std::ofstream out(o.stateOut, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) return fail("cannot write " + o.stateOut);
+        if (!fenmoor::host::writeBytes(o.stateOut, bytes, error)) return fail(error);
     }
     return true;
 }

@@ -7,11 +7,10 @@
 //          --save-chunk FILE (the effect's chunk after set-up)
 //
 // Prints one line on stderr and exits with 1 on any error.
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <vector>
 
+#include "byte_file.h"
 #include "command_line.h"
 #include "host_actions.h"
 #include "vst_library.h"
@@ -68,11 +67,10 @@ bool parse(int argc, char** argv, Options& o)
 
 bool setUp(VstPlugin& plugin, const Options& o)
 {
+    std::string error;
     if (!o.chunkIn.empty()) {
-        std::ifstream file(o.chunkIn, std::ios::binary);
-        if (!file) return fail("cannot open " + o.chunkIn);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                               std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes;
+        if (!fenmoor::host::readBytes(o.chunkIn, bytes, error)) return fail(error);
         plugin.setChunk(bytes, false);
     }
     for (const auto& s : o.settings) {
@@ -81,11 +79,8 @@ bool setUp(VstPlugin& plugin, const Options& o)
         plugin.setParameter(s.first, s.second);
     }
     if (!o.chunkOut.empty()) {
-        const std::vector<unsigned char> bytes = plugin.getChunk(false);
-        std::ofstream file(o.chunkOut, std::ios::binary);
-        if (!file.write(reinterpret_cast<const char*>(bytes.data()),
-                        static_cast<std::streamsize>(bytes.size())))
-            return fail("cannot write " + o.chunkOut);
+        if (!fenmoor::host::writeBytes(o.chunkOut, plugin.getChunk(false), error))
+            return fail(error);
     }
     return true;
 }

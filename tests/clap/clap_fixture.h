@@ -12,6 +12,7 @@
 
 #include "clap_instance.h"
 #include "clap_library.h"
+#include "stereo_buffer.h"
 #include "vst_library.h"
 #include "vst_plugin.h"
 
@@ -30,27 +31,11 @@ std::unique_ptr<ClapInstance> runningClap(double rate = 48000.0, uint32_t maxFra
 std::unique_ptr<vsthost::VstPlugin> newVst();  // FENMOOR_VST_PLUGIN, opened and resumed
 std::unique_ptr<vsthost::VstPlugin> runningVst(float rate = 48000.0f);
 
-template <typename Sample>
-struct StereoBuffer {
-    explicit StereoBuffer(size_t frames) : left(frames), right(frames)
-    {
-        pointers[0] = left.data();
-        pointers[1] = right.data();
-    }
-    std::vector<Sample> left, right;
-    Sample* pointers[2];
-    Sample** channels() { return pointers; }
-};
+using test::bitsOf;
+using test::StereoBuffer;
 
 // A fixed white noise, different per channel.
 float noise(int channel, uint32_t frame);
-
-inline uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 // Six stored values as the 24 state bytes.
 Bytes stateOf(const float (&values)[6]);

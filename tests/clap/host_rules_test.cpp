@@ -171,18 +171,17 @@ TEST(ClapInstanceRules, NoHeapCallWhileProcessing)
     events.add({0, 0, 3.0});
     events.add({1, 3, 0.9});
     events.add({2, 4, 0.2});
-    testhooks::HeapCounter::start();
-    for (uint32_t frames : {0u, 3u, 37u, 512u, 4096u}) {
-        clap->process(in.channels(), out.channels(), frames, events);
-        clap->process(inD.channels(), outD.channels(), frames, events);
-        clap->flush(events);
-    }
-    clap->plugin()->reset(clap->plugin());
-    EXPECT_EQ(testhooks::HeapCounter::stop(), 0);
-    testhooks::HeapCounter::start();  // the counter does see the plug-in's heap calls
-    auto other = newClap();
-    other.reset();
-    EXPECT_GT(testhooks::HeapCounter::stop(), 0);
+    EXPECT_EQ(testhooks::heapCallsDuring([&] {
+                  for (uint32_t frames : {0u, 3u, 37u, 512u, 4096u}) {
+                      clap->process(in.channels(), out.channels(), frames, events);
+                      clap->process(inD.channels(), outD.channels(), frames, events);
+                      clap->flush(events);
+                  }
+                  clap->plugin()->reset(clap->plugin());
+              }),
+              0);
+    // The counter does see the plug-in's heap calls.
+    EXPECT_GT(testhooks::heapCallsDuring([] { newClap().reset(); }), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "stereo_buffer.h"
 #include "vst_library.h"
 #include "vst_plugin.h"
 
@@ -25,25 +26,7 @@ const host::DynamicLibrary& pluginLibrary();
 // A fresh instance (null only on failure, which the test reports).
 std::unique_ptr<VstPlugin> newInstance(HostConfig config = HostConfig{});
 
-// A stereo block of either sample type, with channel pointer arrays for the entry points.
-template <typename Sample>
-struct StereoBuffer {
-    explicit StereoBuffer(size_t frames) : left(frames), right(frames)
-    {
-        pointers[0] = left.data();
-        pointers[1] = right.data();
-    }
-    std::vector<Sample> left, right;
-    Sample* pointers[2];
-    Sample** channels() { return pointers; }
-};
-
-// Bit pattern of a float, for bit-exact comparisons that also hold for NaN.
-inline uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
+using test::bitsOf;
+using test::StereoBuffer;
 
 }  // namespace fenmoor::vsttest

@@ -231,18 +231,16 @@ TEST(VstProcess, NoHeapCallWhileProcessing)
     StereoBuffer<float> in(4096), out(4096);
     StereoBuffer<double> inD(4096), outD(4096);
     for (uint32_t f = 0; f < 4096; ++f) in.left[f] = inD.right[f] = noise(0, f);
-    testhooks::HeapCounter::start();
-    for (VstInt32 frames : {0, 1, 37, 512, 4096}) {
-        plugin->processFloat(in.channels(), out.channels(), frames);
-        plugin->processDouble(inD.channels(), outD.channels(), frames);
-        plugin->setParameter(3, 0.9f);
-    }
-    EXPECT_EQ(testhooks::HeapCounter::stop(), 0);
+    EXPECT_EQ(testhooks::heapCallsDuring([&] {
+                  for (VstInt32 frames : {0, 1, 37, 512, 4096}) {
+                      plugin->processFloat(in.channels(), out.channels(), frames);
+                      plugin->processDouble(inD.channels(), outD.channels(), frames);
+                      plugin->setParameter(3, 0.9f);
+                  }
+              }),
+              0);
     // The counter does see the plug-in's heap calls: creating an instance makes some.
-    testhooks::HeapCounter::start();
-    auto other = newInstance();
-    other.reset();
-    EXPECT_GT(testhooks::HeapCounter::stop(), 0);
+    EXPECT_GT(testhooks::heapCallsDuring([] { newInstance().reset(); }), 0);
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: fenmoor-vst3-ardour-compare EXPORT.wav\n");
         return 2;
     }
-    fenmoor::vsthost::Sound sound;
+    fenmoor::host::Sound sound;
     std::string error;
-    if (!fenmoor::vsthost::readWav(argv[1], sound, error)) {
+    if (!fenmoor::host::readWav(argv[1], sound, error)) {
         std::fprintf(stderr, "fenmoor-vst3-ardour-compare: %s\n", error.c_str());
         return 2;
     }

@@ -242,17 +242,15 @@ TEST(Vst3Process, NoHeapCallInProcess)
         changes.add(3, n / 2, 0.9);
         changes.add(bypassId, n / 3, n % 2);
     }
-    testhooks::HeapCounter::start();
-    for (int32_t n : {0, 1, 37, 512, 4096}) {
-        plugin->process32(in.channels(), out.channels(), n, &changes);
-        wide->process64(inD.channels(), outD.channels(), n, &changes);
-    }
-    EXPECT_EQ(testhooks::HeapCounter::stop(), 0);
+    EXPECT_EQ(testhooks::heapCallsDuring([&] {
+                  for (int32_t n : {0, 1, 37, 512, 4096}) {
+                      plugin->process32(in.channels(), out.channels(), n, &changes);
+                      wide->process64(inD.channels(), outD.channels(), n, &changes);
+                  }
+              }),
+              0);
     // The counter does see the plug-in's heap calls: creating an instance makes some.
-    testhooks::HeapCounter::start();
-    auto other = newInstance();
-    other.reset();
-    EXPECT_GT(testhooks::HeapCounter::stop(), 0);
+    EXPECT_GT(testhooks::heapCallsDuring([] { newInstance().reset(); }), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "host_objects.h"
+#include "stereo_buffer.h"
 #include "vst3_module.h"
 #include "vst3_plugin.h"
 
@@ -33,27 +34,11 @@ std::unique_ptr<Vst3Plugin> startedInstance(double rate = 48000.0,
                                             int32_t sampleSize = vst3::kSample32,
                                             int32_t maxBlock = 8192);
 
-template <typename Sample>
-struct StereoBuffer {
-    explicit StereoBuffer(size_t frames) : left(frames), right(frames)
-    {
-        pointers[0] = left.data();
-        pointers[1] = right.data();
-    }
-    std::vector<Sample> left, right;
-    Sample* pointers[2];
-    Sample** channels() { return pointers; }
-};
+using test::bitsOf;
+using test::StereoBuffer;
 
 // The 24 state bytes of six values, little-endian floats.
 std::vector<unsigned char> stateOf(const float values[6]);
 float stateValue(const std::vector<unsigned char>& state, int index);
-
-inline uint32_t bitsOf(float v)
-{
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 }  // namespace fenmoor::vst3test

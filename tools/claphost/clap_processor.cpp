@@ -1,33 +1,24 @@
 #include "clap_processor.h"
 
-#include <cstdint>
-#include <cstring>
-
 #include "clap_instance.h"
 #include "controls.h"
+#include "stereo_processor.h"
 
 namespace fenmoor::claphost {
 
 namespace {
 
-constexpr int stereo = 2;
-
-class ClapPluginProcessor final : public fenmoor::render::Processor {
+class ClapPluginProcessor final : public host::StereoPluginProcessor {
 public:
     explicit ClapPluginProcessor(std::unique_ptr<ClapLibrary> library)
-        : library_(std::move(library))
+        : StereoPluginProcessor("CLAP"), library_(std::move(library))
     {
     }
     ~ClapPluginProcessor() override { instance_.reset(); }  // the instance goes before its library
 
-    fenmoor::render::PluginForm form() const override { return fenmoor::render::PluginForm::Vst; }
-
-    bool prepare(const fenmoor::render::RenderSetup& setup, std::string& error) override
+private:
+    bool configure(const fenmoor::render::RenderSetup& setup, std::string& error) override
     {
-        if (setup.channels != stereo) {
-            error = "a CLAP plug-in renders 2 channels, not " + std::to_string(setup.channels);
-            return false;
-        }
         if (!instance_) {
             instance_ = ClapInstance::create(*library_, error);
             if (!instance_) return false;
@@ -55,22 +46,12 @@ public:
             error = library_->path() + " refused to start processing";
             return false;
         }
-        maxFrames_ = setup.maxBlockFrames;
         return true;
     }
 
-    bool process(const float* const* in, float* const* out, uint32_t frames,
-                 std::string& error) override
+    bool runBlock(const float* const* in, float* const* out, uint32_t frames,
+                  std::string& error) override
     {
-        if (!instance_) {
-            error = "the plug-in was not prepared";
-            return false;
-        }
-        if (frames > maxFrames_) {
-            error = "a block of " + std::to_string(frames) + " frames is larger than the " +
-                    std::to_string(maxFrames_) + " prepared";
-            return false;
-        }
         if (instance_->process(in, out, frames, noEvents_) == CLAP_PROCESS_ERROR) {
             error = library_->path() + " failed to process a block";
             return false;
@@ -78,24 +59,16 @@ public:
         return true;
     }
 
-private:
     std::unique_ptr<ClapLibrary> library_;
     std::unique_ptr<ClapInstance> instance_;
     EventList noEvents_;
-    uint32_t maxFrames_ = 0;
 };
 
 }  // namespace
 
 std::vector<unsigned char> stateOf(const float values[controlCount])
 {
-    std::vector<unsigned char> bytes(4 * controlCount);
-    for (int i = 0; i < controlCount; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
-    return bytes;
+    return host::controlState(values);
 }
 
 std::unique_ptr<fenmoor::render::Processor> makeClapPluginProcessor(const std::string& path,

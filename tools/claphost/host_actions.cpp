@@ -9,8 +9,8 @@ namespace {
 std::string text(const char* s) { return s ? s : "(null)"; }
 
 template <typename Sample>
-bool runBlocks(ClapInstance& instance, const vsthost::Sound& input, const RenderOptions& options,
-               vsthost::Sound& output, std::string& error)
+bool runBlocks(ClapInstance& instance, const host::Sound& input, const RenderOptions& options,
+               host::Sound& output, std::string& error)
 {
     const size_t frames = input.frames();
     const size_t block = options.blockFrames;
@@ -78,8 +78,8 @@ void printAnswers(const ClapLibrary& library, const ClapInstance& instance, std:
     }
 }
 
-bool renderSound(ClapInstance& instance, const vsthost::Sound& input, const RenderOptions& options,
-                 vsthost::Sound& output, std::string& error)
+bool renderSound(ClapInstance& instance, const host::Sound& input, const RenderOptions& options,
+                 host::Sound& output, std::string& error)
 {
     if (input.channels.empty() || input.channels.size() > 2) {
         error = "the input must have 1 or 2 channels";

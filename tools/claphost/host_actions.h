@@ -24,7 +24,7 @@ struct RenderOptions {
 // Activates the instance at the input's rate and runs the whole input through it, block by
 // block, each change sent as an event at its frame of the block it falls in. The input must
 // have one or two channels (one is used for both sides); the output has two.
-bool renderSound(ClapInstance& instance, const vsthost::Sound& input, const RenderOptions& options,
-                 vsthost::Sound& output, std::string& error);
+bool renderSound(ClapInstance& instance, const host::Sound& input, const RenderOptions& options,
+                 host::Sound& output, std::string& error);
 
 }  // namespace fenmoor::claphost

@@ -7,11 +7,10 @@
 //          --save-state FILE (the plug-in's state after set-up)
 //
 // Prints one line on stderr and exits with 1 on any error.
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 
+#include "byte_file.h"
+#include "command_line.h"
 #include "host_actions.h"
 
 namespace {
@@ -19,23 +18,14 @@ namespace {
 using namespace fenmoor::claphost;
 
 struct Options {
-    std::string command, plugin, input, output, stateIn, stateOut;
+    fenmoor::host::Command command;
+    std::string stateIn, stateOut;
     std::vector<ParamChange> settings;
     RenderOptions render;
 };
 
-bool fail(const std::string& message)
-{
-    std::cerr << "fenmoor-claphost: " << message << std::endl;
-    return false;
-}
-
-bool parseNumber(const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0';
-}
+const fenmoor::host::ErrorLine fail{"fenmoor-claphost"};
+using fenmoor::host::parseNumber;
 
 // ID=VALUE, with FRAME: before it when `frame` is wanted.
 bool parseChange(const std::string& text, bool withFrame, ParamChange& change)
@@ -45,14 +35,14 @@ bool parseChange(const std::string& text, bool withFrame, ParamChange& change)
     if (withFrame) {
         const size_t colon = rest.find(':');
         if (colon == std::string::npos || !parseNumber(rest.substr(0, colon), number) ||
-            number < 0 || number > 4294967295.0)
+            !(number >= 0 && number <= 4294967295.0))
             return false;
         change.frame = static_cast<uint32_t>(number);
         rest = rest.substr(colon + 1);
     }
     const size_t eq = rest.find('=');
-    if (eq == std::string::npos || !parseNumber(rest.substr(0, eq), number) || number < 0 ||
-        number > 4294967295.0 || !parseNumber(rest.substr(eq + 1), change.value))
+    if (eq == std::string::npos || !parseNumber(rest.substr(0, eq), number) ||
+        !(number >= 0 && number <= 4294967295.0) || !parseNumber(rest.substr(eq + 1), change.value))
         return false;
     change.id = static_cast<clap_id>(number);
     return true;
@@ -60,67 +50,42 @@ bool parseChange(const std::string& text, bool withFrame, ParamChange& change)
 
 bool parse(int argc, char** argv, Options& o)
 {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto next = [&](std::string& v) {
-            if (i + 1 >= argc) return fail("missing value after " + arg);
-            v = argv[++i];
-            return true;
-        };
+    fenmoor::host::CommandLine cli(fail, argc, argv);
+    while (cli.next()) {
+        const std::string& arg = cli.arg();
         std::string v;
         double number = 0.0;
         ParamChange change;
         if (arg == "--set" || arg == "--at") {
-            if (!next(v)) return false;
+            if (!cli.value(v)) return false;
             const bool at = arg == "--at";
             if (!parseChange(v, at, change))
                 return fail(arg + " wants " + (at ? "FRAME:" : "") + "ID=VALUE, not " + v);
             (at ? o.render.changes : o.settings).push_back(change);
         } else if (arg == "--state") {
-            if (!next(o.stateIn)) return false;
+            if (!cli.value(o.stateIn)) return false;
         } else if (arg == "--save-state") {
-            if (!next(o.stateOut)) return false;
+            if (!cli.value(o.stateOut)) return false;
         } else if (arg == "--samples") {
-            if (!next(v)) return false;
+            if (!cli.value(v)) return false;
             if (v != "f32" && v != "f64") return fail("--samples is f32 or f64, not " + v);
             o.render.doubleSamples = v == "f64";
         } else if (arg == "--block") {
-            if (!next(v)) return false;
-            if (!parseNumber(v, number) || number < 1 || number > 1048576)
-                return fail("--block wants 1 to 1048576 frames, not " + v);
+            if (!cli.blockFrames(number)) return false;
             o.render.blockFrames = static_cast<uint32_t>(number);
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
+        } else if (!cli.positional()) {
+            return false;
         }
     }
-    const char* usage =
-        "usage: fenmoor-claphost info PLUGIN | render PLUGIN IN.wav OUT.wav [options]";
-    if (positional.empty()) return fail(usage);
-    o.command = positional[0];
-    if (o.command == "info" && positional.size() == 2) {
-        o.plugin = positional[1];
-        return true;
-    }
-    if (o.command == "render" && positional.size() == 4) {
-        o.plugin = positional[1];
-        o.input = positional[2];
-        o.output = positional[3];
-        if (o.input == o.output) return fail("the output would overwrite the input");
-        return true;
-    }
-    return fail(usage);
+    return cli.command("PLUGIN", o.command);
 }
 
 bool setUp(ClapInstance& instance, const Options& o)
 {
+    std::string error;
     if (!o.stateIn.empty()) {
-        std::ifstream file(o.stateIn, std::ios::binary);
-        if (!file) return fail("cannot open " + o.stateIn);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                               std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes;
+        if (!fenmoor::host::readBytes(o.stateIn, bytes, error)) return fail(error);
         if (!instance.loadState(bytes))
             return fail("the plug-in refused the state in " + o.stateIn);
     }
@@ -134,10 +99,7 @@ bool setUp(ClapInstance& instance, const Options& o)
     if (!o.stateOut.empty()) {
         std::vector<unsigned char> bytes;
         if (!instance.saveState(bytes)) return fail("the plug-in saved no state");
-        std::ofstream file(o.stateOut, std::ios::binary);
-        if (!file.write(reinterpret_cast<const char*>(bytes.data()),
-                        static_cast<std::streamsize>(bytes.size())))
-            return fail("cannot write " + o.stateOut);
+        if (!fenmoor::host::writeBytes(o.stateOut, bytes, error)) return fail(error);
     }
     return true;
 }
@@ -145,22 +107,22 @@ bool setUp(ClapInstance& instance, const Options& o)
 bool run(const Options& o)
 {
     std::string error;
-    fenmoor::vsthost::Sound input;
-    if (o.command == "render" && !fenmoor::vsthost::readWav(o.input, input, error))
+    fenmoor::host::Sound input;
+    if (o.command.name == "render" && !fenmoor::host::readWav(o.command.input, input, error))
         return fail(error);
-    std::unique_ptr<ClapLibrary> library = ClapLibrary::open(o.plugin, error);
+    std::unique_ptr<ClapLibrary> library = ClapLibrary::open(o.command.target, error);
     if (!library) return fail(error);
     std::unique_ptr<ClapInstance> instance = ClapInstance::create(*library, error);
     if (!instance) return fail(error);
     if (!setUp(*instance, o)) return false;
-    if (o.command == "info") {
+    if (o.command.name == "info") {
         printAnswers(*library, *instance, std::cout);
         return true;
     }
-    fenmoor::vsthost::Sound output;
+    fenmoor::host::Sound output;
     if (!renderSound(*instance, input, o.render, output, error)) return fail(error);
     instance.reset();
-    return fenmoor::vsthost::writeWav(o.output, output, error) || fail(error);
+    return fenmoor::host::writeWav(o.command.output, output, error) || fail(error);
 }
 
 }  // namespace

@@ -10,14 +10,13 @@
 // split at that frame inside the block), --save-state writes the component state after the render.
 //
 // Prints one line on stderr and exits with 1 on any error.
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <vector>
 
+#include "byte_file.h"
+#include "command_line.h"
 #include "vst3_plugin.h"
 #include "vst3_support.h"
 #include "wav_file.h"
@@ -25,9 +24,9 @@
 namespace {
 
 using namespace fenmoor::vst3host;
-using fenmoor::vsthost::readWav;
-using fenmoor::vsthost::Sound;
-using fenmoor::vsthost::writeWav;
+using fenmoor::host::readWav;
+using fenmoor::host::Sound;
+using fenmoor::host::writeWav;
 
 struct Change {
     long long frame;
@@ -36,40 +35,26 @@ struct Change {
 };
 
 struct Options {
-    std::string command, bundle, input, output, stateIn, stateOut;
+    fenmoor::host::Command command;
+    std::string stateIn, stateOut;
     std::vector<Change> changes;
     int32_t block = 512;
     double rate = 0.0;  // 0: the input file's
     int32_t sampleSize = vst3::kSample32;
 };
 
-bool fail(const std::string& message)
-{
-    std::cerr << "fenmoor-vst3host: " << message << std::endl;
-    return false;
-}
-
-bool parseNumber(const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0';
-}
+const fenmoor::host::ErrorLine fail{"fenmoor-vst3host"};
+using fenmoor::host::parseNumber;
 
 bool parse(int argc, char** argv, Options& o)
 {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    fenmoor::host::CommandLine cli(fail, argc, argv);
+    while (cli.next()) {
+        const std::string& arg = cli.arg();
         std::string v;
-        auto next = [&]() {
-            if (i + 1 >= argc) return fail("missing value after " + arg);
-            v = argv[++i];
-            return true;
-        };
         double number = 0.0;
         if (arg == "--set") {
-            if (!next()) return false;
+            if (!cli.value(v)) return false;
             const size_t colon = v.find(':');
             const size_t eq = v.find('=');
             double frame = 0.0, id = 0.0;
@@ -84,45 +69,24 @@ bool parse(int argc, char** argv, Options& o)
             o.changes.push_back(
                 {static_cast<long long>(frame), static_cast<vst3::ParamID>(id), number});
         } else if (arg == "--state") {
-            if (!next()) return false;
-            o.stateIn = v;
+            if (!cli.value(o.stateIn)) return false;
         } else if (arg == "--save-state") {
-            if (!next()) return false;
-            o.stateOut = v;
+            if (!cli.value(o.stateOut)) return false;
         } else if (arg == "--block") {
-            if (!next()) return false;
-            if (!parseNumber(v, number) || number < 1 || number > 1048576)
-                return fail("--block wants 1 to 1048576 frames, not " + v);
+            if (!cli.blockFrames(number)) return false;
             o.block = static_cast<int32_t>(number);
         } else if (arg == "--rate") {
-            if (!next()) return false;
-            if (!parseNumber(v, number) || number < 1 || number > 1.0e7)
-                return fail("--rate wants a sample rate in Hz, not " + v);
+            if (!cli.sampleRate(number)) return false;
             o.rate = number;
         } else if (arg == "--samples") {
-            if (!next()) return false;
+            if (!cli.value(v)) return false;
             if (v != "32" && v != "64") return fail("--samples is 32 or 64, not " + v);
             o.sampleSize = v == "64" ? vst3::kSample64 : vst3::kSample32;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
+        } else if (!cli.positional()) {
+            return false;
         }
     }
-    if (positional.empty()) return fail("usage: fenmoor-vst3host info|render BUNDLE ...");
-    o.command = positional[0];
-    if (o.command == "info" && positional.size() == 2) {
-        o.bundle = positional[1];
-        return true;
-    }
-    if (o.command == "render" && positional.size() == 4) {
-        o.bundle = positional[1];
-        o.input = positional[2];
-        o.output = positional[3];
-        if (o.input == o.output) return fail("the output would overwrite the input " + o.input);
-        return true;
-    }
-    return fail("usage: fenmoor-vst3host info BUNDLE | render BUNDLE IN.wav OUT.wav [options]");
+    return cli.command("BUNDLE", o.command);
 }
 
 bool info(const Vst3Module& module)
@@ -173,14 +137,6 @@ bool info(const Vst3Module& module)
     return true;
 }
 
-bool readFile(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail("cannot read " + path);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
 template <typename Sample>
 bool renderBlocks(Vst3Plugin& plugin, const Options& o, Sound& sound)
 {
@@ -219,18 +175,18 @@ bool render(const Vst3Module& module, const Options& o)
 {
     Sound sound;
     std::string error;
-    if (!readWav(o.input, sound, error)) return fail(error);
+    if (!readWav(o.command.input, sound, error)) return fail(error);
     // A mono file feeds both inputs; the output is stereo.
     if (sound.channels.size() == 1) sound.channels.push_back(sound.channels[0]);
     if (sound.channels.size() != 2)
-        return fail(o.input + " has " + std::to_string(sound.channels.size()) +
+        return fail(o.command.input + " has " + std::to_string(sound.channels.size()) +
                     " channels, not 1 or 2");
     if (o.rate > 0) sound.sampleRate = o.rate;
     std::unique_ptr<Vst3Plugin> plugin = Vst3Plugin::create(module, error);
     if (!plugin) return fail(error);
     if (!o.stateIn.empty()) {
         std::vector<unsigned char> bytes;
-        if (!readFile(o.stateIn, bytes)) return false;
+        if (!fenmoor::host::readBytes(o.stateIn, bytes, error)) return fail(error);
         if (plugin->loadState(bytes) != vst3::kResultOk)
             return fail("the plug-in refused the state in " + o.stateIn);
     }
@@ -238,14 +194,11 @@ bool render(const Vst3Module& module, const Options& o)
     const bool ok = o.sampleSize == vst3::kSample64 ? renderBlocks<double>(*plugin, o, sound)
                                                     : renderBlocks<float>(*plugin, o, sound);
     if (!ok) return false;
-    if (!writeWav(o.output, sound, error)) return fail(error);
+    if (!writeWav(o.command.output, sound, error)) return fail(error);
     if (!o.stateOut.empty()) {
         std::vector<unsigned char> bytes;
         if (!plugin->saveState(bytes)) return fail("the plug-in gave no state");
-        std::ofstream out(o.stateOut, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        if (!out) return fail("cannot write " + o.stateOut);
+        if (!fenmoor::host::writeBytes(o.stateOut, bytes, error)) return fail(error);
     }
     return true;
 }
@@ -257,8 +210,8 @@ int main(int argc, char** argv)
     Options o;
     if (!parse(argc, argv, o)) return 1;
     std::string error;
-    std::unique_ptr<Vst3Module> module = Vst3Module::open(o.bundle, error);
+    std::unique_ptr<Vst3Module> module = Vst3Module::open(o.command.target, error);
     if (!module) return fail(error), 1;
-    const bool ok = o.command == "info" ? info(*module) : render(*module, o);
+    const bool ok = o.command.name == "info" ? info(*module) : render(*module, o);
     return ok ? 0 : 1;
 }

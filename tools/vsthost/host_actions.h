@@ -9,6 +9,10 @@
 
 namespace fenmoor::vsthost {
 
+using host::readWav;
+using host::Sound;
+using host::writeWav;
+
 // Capability words the listing asks about.
 extern const char* const askedCapabilities[];
 extern const int askedCapabilityCount;

@@ -7,12 +7,11 @@
 //          --save-chunk FILE (the effect's chunk after set-up)
 //
 // Prints one line on stderr and exits with 1 on any error.
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <vector>
 
+#include "byte_file.h"
+#include "command_line.h"
 #include "host_actions.h"
 #include "vst_library.h"
 
@@ -21,90 +20,57 @@ namespace {
 using namespace fenmoor::vsthost;
 
 struct Options {
-    std::string command, plugin, input, output, chunkIn, chunkOut;
+    fenmoor::host::Command command;
+    std::string chunkIn, chunkOut;
     std::vector<std::pair<int, float>> settings;
     RenderOptions render;
 };
 
-bool fail(const std::string& message)
-{
-    std::cerr << "fenmoor-vsthost: " << message << std::endl;
-    return false;
-}
-
-bool parseNumber(const std::string& text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end && *end == '\0';
-}
+const fenmoor::host::ErrorLine fail{"fenmoor-vsthost"};
 
 bool parse(int argc, char** argv, Options& o)
 {
-    std::vector<std::string> positional;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto next = [&](std::string& v) {
-            if (i + 1 >= argc) return fail("missing value after " + arg);
-            v = argv[++i];
-            return true;
-        };
+    fenmoor::host::CommandLine cli(fail, argc, argv);
+    while (cli.next()) {
+        const std::string& arg = cli.arg();
         std::string v;
         double number = 0.0;
         if (arg == "--set") {
-            if (!next(v)) return false;
+            if (!cli.value(v)) return false;
             const size_t eq = v.find('=');
             double index = 0.0;
-            if (eq == std::string::npos || !parseNumber(v.substr(0, eq), index) ||
-                !parseNumber(v.substr(eq + 1), number))
+            if (eq == std::string::npos || !fenmoor::host::parseNumber(v.substr(0, eq), index) ||
+                !(index > -2147483649.0 && index < 2147483648.0) ||
+                !fenmoor::host::parseNumber(v.substr(eq + 1), number))
                 return fail("--set wants INDEX=VALUE, not " + v);
             o.settings.emplace_back(static_cast<int>(index), static_cast<float>(number));
         } else if (arg == "--chunk") {
-            if (!next(o.chunkIn)) return false;
+            if (!cli.value(o.chunkIn)) return false;
         } else if (arg == "--save-chunk") {
-            if (!next(o.chunkOut)) return false;
+            if (!cli.value(o.chunkOut)) return false;
         } else if (arg == "--entry") {
-            if (!next(v)) return false;
+            if (!cli.value(v)) return false;
             if (v != "f32" && v != "f64") return fail("--entry is f32 or f64, not " + v);
             o.render.entry = v == "f64" ? EntryPoint::Double : EntryPoint::Single;
         } else if (arg == "--block") {
-            if (!next(v)) return false;
-            if (!parseNumber(v, number) || number < 1 || number > 1048576)
-                return fail("--block wants 1 to 1048576 frames, not " + v);
+            if (!cli.blockFrames(number)) return false;
             o.render.blockFrames = static_cast<VstInt32>(number);
         } else if (arg == "--rate") {
-            if (!next(v)) return false;
-            if (!parseNumber(v, number) || number < 1 || number > 1.0e7)
-                return fail("--rate wants a sample rate in Hz, not " + v);
+            if (!cli.sampleRate(number)) return false;
             o.render.sampleRate = number;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return fail("unknown option " + arg);
-        } else {
-            positional.push_back(arg);
+        } else if (!cli.positional()) {
+            return false;
         }
     }
-    if (positional.empty()) return fail("usage: fenmoor-vsthost info|render PLUGIN ...");
-    o.command = positional[0];
-    if (o.command == "info" && positional.size() == 2) {
-        o.plugin = positional[1];
-        return true;
-    }
-    if (o.command == "render" && positional.size() == 4) {
-        o.plugin = positional[1];
-        o.input = positional[2];
-        o.output = positional[3];
-        return true;
-    }
-    return fail("usage: fenmoor-vsthost info PLUGIN | render PLUGIN IN.wav OUT.wav [options]");
+    return cli.command("PLUGIN", o.command);
 }
 
 bool setUp(VstPlugin& plugin, const Options& o)
 {
+    std::string error;
     if (!o.chunkIn.empty()) {
-        std::ifstream file(o.chunkIn, std::ios::binary);
-        if (!file) return fail("cannot open " + o.chunkIn);
-        const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(file)),
-                                               std::istreambuf_iterator<char>());
+        std::vector<unsigned char> bytes;
+        if (!fenmoor::host::readBytes(o.chunkIn, bytes, error)) return fail(error);
         plugin.setChunk(bytes, false);
     }
     for (const auto& s : o.settings) {
@@ -113,11 +79,8 @@ bool setUp(VstPlugin& plugin, const Options& o)
         plugin.setParameter(s.first, s.second);
     }
     if (!o.chunkOut.empty()) {
-        const std::vector<unsigned char> bytes = plugin.getChunk(false);
-        std::ofstream file(o.chunkOut, std::ios::binary);
-        if (!file.write(reinterpret_cast<const char*>(bytes.data()),
-                        static_cast<std::streamsize>(bytes.size())))
-            return fail("cannot write " + o.chunkOut);
+        if (!fenmoor::host::writeBytes(o.chunkOut, plugin.getChunk(false), error))
+            return fail(error);
     }
     return true;
 }
@@ -126,21 +89,21 @@ bool run(const Options& o)
 {
     std::string error;
     Sound input;
-    if (o.command == "render" && !readWav(o.input, input, error)) return fail(error);
-    auto library = openVstLibrary(o.plugin, error);
+    if (o.command.name == "render" && !readWav(o.command.input, input, error)) return fail(error);
+    auto library = openVstLibrary(o.command.target, error);
     if (!library) return fail(error);
     std::unique_ptr<VstPlugin> plugin = VstPlugin::create(*library, HostConfig{}, error);
     if (!plugin) return fail(error);
     plugin->open();
     if (!setUp(*plugin, o)) return false;
-    if (o.command == "info") {
+    if (o.command.name == "info") {
         printAnswers(*plugin, std::cout);
         return true;
     }
     Sound output;
     if (!renderSound(*plugin, input, o.render, output, error)) return fail(error);
     plugin.reset();
-    return writeWav(o.output, output, error) || fail(error);
+    return writeWav(o.command.output, output, error) || fail(error);
 }
 
 }  // namespace

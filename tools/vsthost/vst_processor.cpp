@@ -1,5 +1,6 @@
 #include "vst_processor.h"
 
+#include "stereo_processor.h"
 #include "vst_library.h"
 #include "vst_plugin.h"
 
@@ -7,25 +8,17 @@ namespace fenmoor::vsthost {
 
 namespace {
 
-constexpr int stereo = 2;
-constexpr int controlCount = 6;
-
-class VstPluginProcessor final : public fenmoor::render::Processor {
+class VstPluginProcessor final : public host::StereoPluginProcessor {
 public:
     explicit VstPluginProcessor(std::unique_ptr<host::DynamicLibrary> library)
-        : library_(std::move(library))
+        : StereoPluginProcessor("VST"), library_(std::move(library))
     {
     }
     ~VstPluginProcessor() override { plugin_.reset(); }  // the effect goes before its library
 
-    fenmoor::render::PluginForm form() const override { return fenmoor::render::PluginForm::Vst; }
-
-    bool prepare(const fenmoor::render::RenderSetup& setup, std::string& error) override
+private:
+    bool configure(const fenmoor::render::RenderSetup& setup, std::string& error) override
     {
-        if (setup.channels != stereo) {
-            error = "a VST plug-in renders 2 channels, not " + std::to_string(setup.channels);
-            return false;
-        }
         if (!plugin_) {
             HostConfig config;
             config.sampleRate = static_cast<float>(setup.sampleRate);
@@ -47,22 +40,11 @@ public:
         plugin_->setBlockSize(static_cast<VstInt32>(setup.maxBlockFrames));
         for (int i = 0; i < controlCount; ++i) plugin_->setParameter(i, setup.controls[i]);
         plugin_->resume();
-        maxFrames_ = setup.maxBlockFrames;
         return true;
     }
 
-    bool process(const float* const* in, float* const* out, uint32_t frames,
-                 std::string& error) override
+    bool runBlock(const float* const* in, float* const* out, uint32_t frames, std::string&) override
     {
-        if (!plugin_) {
-            error = "the plug-in was not prepared";
-            return false;
-        }
-        if (frames > maxFrames_) {
-            error = "a block of " + std::to_string(frames) + " frames is larger than the " +
-                    std::to_string(maxFrames_) + " prepared";
-            return false;
-        }
         // The interface takes non-const channel arrays; the effect only reads the inputs.
         float* inputs[stereo] = {const_cast<float*>(in[0]), const_cast<float*>(in[1])};
         float* outputs[stereo] = {out[0], out[1]};
@@ -70,10 +52,8 @@ public:
         return true;
     }
 
-private:
     std::unique_ptr<host::DynamicLibrary> library_;
     std::unique_ptr<VstPlugin> plugin_;
-    uint32_t maxFrames_ = 0;
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace fenmoor::vsthost {
+namespace fenmoor::host {
 
 namespace {
 
@@ -127,4 +127,4 @@ bool writeWav(const std::string& path, const Sound& sound, std::string& error)
     return true;
 }
 
-}  // namespace fenmoor::vsthost
+}  // namespace fenmoor::host

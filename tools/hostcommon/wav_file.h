@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace fenmoor::vsthost {
+namespace fenmoor::host {
 
 struct Sound {
     double sampleRate = 48000.0;
@@ -18,4 +18,4 @@ struct Sound {
 bool readWav(const std::string& path, Sound& sound, std::string& error);
 bool writeWav(const std::string& path, const Sound& sound, std::string& error);
 
-}  // namespace fenmoor::vsthost
+}  // namespace fenmoor::host

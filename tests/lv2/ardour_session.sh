@@ -20,14 +20,29 @@ cp "$here/ardour/float-wav.preset" "$work/config/ardour7/export/"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" \
        LV2_PATH="$work/lv2" SESSION_DIR="$work/session"
 
-ardour() {  # ardour SCRIPT EXPORT_DIR
-  EXPORT_DIR="$2" timeout 120 ardour7-lua "$here/ardour/$1" >"$work/$1.log" 2>&1
-  local status=$?
+# Ardour 7's headless process now and then aborts (SIGABRT from the C library's heap checks:
+# "double free or corruption", "munmap_chunk(): invalid pointer"), mostly in its teardown after
+# "Butler drops pool trash"; a session with Ardour's own bundled reverb instead of Fenmoor does
+# the same, about one run in eight. Such a run is tried again from the start, at most three
+# times, and its last lines are shown; any other failure fails at once.
+ardour() {  # ardour SCRIPT EXPORT_DIR [FOLDER TO CLEAR BEFORE A RETRY]
+  local attempt status
+  for attempt in 1 2 3; do
+    EXPORT_DIR="$2" timeout 120 ardour7-lua "$here/ardour/$1" >"$work/$1.log" 2>&1
+    status=$?
+    if [ "$status" -eq 134 ] && [ "$attempt" -lt 3 ]; then
+      echo "note: ardour7-lua $1 aborted; trying again. Its last lines:"
+      tail -n 3 "$work/$1.log" | sed 's/^/    /'
+      rm -rf "$2"/* ${3:+"$3"}
+      continue
+    fi
+    break
+  done
   if [ "$status" -ne 0 ] || grep -q '^Error' "$work/$1.log"; then
     echo "FAILED: ardour7-lua $1 (exit $status):"; cat "$work/$1.log"; exit 1
   fi
 }
-ardour create.lua "$work/first"
+ardour create.lua "$work/first" "$work/session"
 ardour reload.lua "$work/second"
 
 first=$(ls "$work"/first/*.wav 2>/dev/null | head -n 1)

@@ -153,15 +153,15 @@ bool parseControl(int index, const char* text, float sampleRate, float* normalis
     }
     if (*rest != '\0') return false;
 
-    const ControlSpec& spec = controlSpecs[index];
-    if (spec.steps == 0) {
+    const ControlSpec& entry = controlSpecs[index];
+    if (entry.steps == 0) {
         const double fraction = number / 100.0;
         *normalised = static_cast<float>(fraction < 0.0 ? 0.0 : fraction > 1.0 ? 1.0 : fraction);
     } else if (index == kPredelay) {
         *normalised = vstValueForStep(index, nearestPredelayStep(number, usableRate(sampleRate)));
     } else {
         const double step = std::round(number);
-        const double clamped = step < 0.0 ? 0.0 : step > spec.steps ? spec.steps : step;
+        const double clamped = step < 0.0 ? 0.0 : step > entry.steps ? entry.steps : step;
         *normalised = vstValueForStep(index, static_cast<int32_t>(clamped));
     }
     return true;

@@ -109,18 +109,18 @@ const char* const comments[controlCount] = {
 
 void writeControlPort(std::ostream& out, int control)
 {
-    const ControlSpec& spec = controlSpecs[control];
+    const ControlSpec& entry = controlSpecs[control];
     out << "    a lv2:InputPort , lv2:ControlPort ;\n"
         << "    lv2:index " << kFirstControl + control << " ;\n"
         << "    lv2:symbol " << quoted(controlSymbols[control]) << " ;\n"
-        << "    lv2:name " << quoted(spec.name) << " ;\n"
+        << "    lv2:name " << quoted(entry.name) << " ;\n"
         << "    rdfs:comment " << quoted(comments[control]) << " ;\n"
-        << "    lv2:default " << number(portFromStored(control, spec.vstDefault)) << " ;\n"
+        << "    lv2:default " << number(portFromStored(control, entry.vstDefault)) << " ;\n"
         << "    lv2:minimum " << number(portMinimum(control)) << " ;\n"
         << "    lv2:maximum " << number(portMaximum(control));
     if (isStepPort(control)) {
         out << " ;\n    lv2:portProperty lv2:integer , lv2:enumeration ;\n    lv2:scalePoint";
-        for (int32_t step = 0; step <= spec.steps; ++step)
+        for (int32_t step = 0; step <= entry.steps; ++step)
             out << (step ? " ,\n     " : "") << " [ rdfs:label " << quoted(stepLabel(control, step))
                 << " ; rdf:value " << step << " ]";
     } else if (control == kPredelay) {

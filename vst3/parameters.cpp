@@ -54,11 +54,11 @@ bool describeParameter(int32_t index, vst3::ParameterInfo& info)
         info.flags = vst3::kCanAutomate | vst3::kIsBypass;
         return true;
     }
-    const ControlSpec& spec = controlSpecs[index];
-    vst3::copyText(info.title, vst3::stringUnits, spec.name);
-    vst3::copyText(info.shortTitle, vst3::stringUnits, spec.name);
-    vst3::copyText(info.units, vst3::stringUnits, spec.unit);
-    info.defaultNormalizedValue = normalisedFromStored(index, spec.vstDefault);
+    const ControlSpec& entry = controlSpecs[index];
+    vst3::copyText(info.title, vst3::stringUnits, entry.name);
+    vst3::copyText(info.shortTitle, vst3::stringUnits, entry.name);
+    vst3::copyText(info.units, vst3::stringUnits, entry.unit);
+    info.defaultNormalizedValue = normalisedFromStored(index, entry.vstDefault);
     info.flags = vst3::kCanAutomate;
     return true;
 }

@@ -29,21 +29,21 @@ int32_t settingsStep(int index, float value)
 TEST(Controls, EveryStepMapsToOneStoredValueThatTakesIt)
 {
     for (int index : {kDamping, kUnSolid, kUnReflc, kPredelay}) {
-        const ControlSpec& spec = controlSpecs[index];
-        for (int32_t step = 0; step <= spec.steps; ++step) {
+        const ControlSpec& entry = controlSpecs[index];
+        for (int32_t step = 0; step <= entry.steps; ++step) {
             const float v = vstValueForStep(index, step);
             ASSERT_GE(v, 0.0f);
             ASSERT_LE(v, 1.0f);
-            ASSERT_EQ(vstStep(index, v), step) << spec.name << " " << step;
+            ASSERT_EQ(vstStep(index, v), step) << entry.name << " " << step;
             // The display multiplies in double; the middle of a step shows the same step.
-            ASSERT_EQ(static_cast<int32_t>(static_cast<double>(v) * spec.vstScale), step)
-                << spec.name << " " << step;
+            ASSERT_EQ(static_cast<int32_t>(static_cast<double>(v) * entry.vstScale), step)
+                << entry.name << " " << step;
             if (index != kPredelay) {
-                ASSERT_EQ(settingsStep(index, v), step) << spec.name;
+                ASSERT_EQ(settingsStep(index, v), step) << entry.name;
             }
             ASSERT_EQ(vstValueForStep(index, step), v) << "the same value every time";
         }
-        EXPECT_EQ(vstValueForStep(index, spec.steps + 5), vstValueForStep(index, spec.steps));
+        EXPECT_EQ(vstValueForStep(index, entry.steps + 5), vstValueForStep(index, entry.steps));
         EXPECT_EQ(vstValueForStep(index, -1), vstValueForStep(index, 0));
     }
     EXPECT_EQ(settingsStep(kPredelay, vstValueForStep(kPredelay, 0)), 0);

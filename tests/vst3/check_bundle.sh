@@ -7,6 +7,7 @@
 #   check_bundle.sh BINARY NM READELF OBJDUMP
 set -u
 binary=$1 nm=${2:-} readelf=${3:-} objdump=${4:-}
+. "$(dirname "$0")/../support/binary_checks.sh"
 fail() { echo "check_bundle: $binary: $*" >&2; exit 1; }
 [ -f "$binary" ] || fail "missing"
 contents=$(dirname "$(dirname "$binary")")
@@ -27,30 +28,14 @@ case "$arch" in
   [ -x "$nm" ] && [ -x "$readelf" ] || { echo "nm or readelf missing: skipped"; exit 77; }
   exports=$("$nm" -D --defined-only "$binary" | awk '{print $3}' | sort | tr '\n' ' ')
   [ "$exports" = "GetPluginFactory ModuleEntry ModuleExit " ] || fail "exports '$exports'"
-  "$readelf" -lW "$binary" | grep GNU_STACK | grep -q 'RWE' && fail "needs an executable stack"
-  needed=$("$readelf" -d "$binary" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p' | tr '\n' ' ')
-  sanitized=0
-  case " $needed" in *" libasan.so"*) sanitized=1 ;; esac
-  for lib in $needed; do
-    case "$lib" in
-    libc.so.*|libm.so.*|ld-linux*|libdl.so.*|libpthread.so.*) ;;
-    lib*san.so.*|libstdc++.so.*|libgcc_s.so.*) [ "$sanitized" -eq 1 ] || fail "needs $lib" ;;
-    *) fail "needs $lib" ;;
-    esac
-  done
+  check_elf_runtime "$binary" "$readelf"
   ;;
 *-win)
   [ "$(basename "$binary")" = "$stem.vst3" ] || fail "not named $stem.vst3"
   [ -x "$objdump" ] || { echo "objdump for Windows binaries missing: skipped"; exit 77; }
   dump=$("$objdump" -p "$binary") || fail "objdump failed"
-  imports=$(printf '%s\n' "$dump" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
-  for lib in $imports; do
-    case "$lib" in
-    kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll|ntdll.dll) ;;
-    *) fail "imports $lib, which users do not have" ;;
-    esac
-  done
-  exports=$(printf '%s\n' "$dump" | awk '/^\[Ordinal\/Name Pointer\] Table/{on=1; next} on && /^[[:space:]]*\[ *[0-9]+\] [A-Za-z_]/{print $3} on && /^$/{on=0}' | sort | tr '\n' ' ')
+  check_pe_imports "$dump"
+  exports=$(pe_exports "$dump")
   [ "$exports" = "ExitDll GetPluginFactory InitDll " ] || fail "exports '$exports'"
   ;;
 *) fail "unknown platform folder $arch" ;;

@@ -10,8 +10,8 @@ namespace {
 // Range and kind from the control table: the range of the control's own unit.
 constexpr NamedControl named(int index, const char* option)
 {
-    const ControlSpec& spec = controlSpecs[index];
-    return {index, option, spec.nativeMin, spec.nativeMax, spec.indexed};
+    const ControlSpec& entry = controlSpecs[index];
+    return {index, option, entry.nativeMin, entry.nativeMax, entry.indexed};
 }
 
 constexpr NamedControl namedControls[controlCount] = {

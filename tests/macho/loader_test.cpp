@@ -1,0 +1,51 @@
+// The loader's refusals: an import without an implementation is named and the image does not
+// load; files that are no bundle of this machine are refused with their reason; the binding of
+// dyld_stub_binder aborts loudly instead of returning.
+#include <gtest/gtest.h>
+
+#include "darwin_imports.h"
+#include "macho_library.h"
+
+namespace fenmoor::macho {
+namespace {
+
+std::string loadError(const std::string& path, const ImportResolver& resolve)
+{
+    std::string error;
+    const auto image = MachoImage::load(path, resolve, error);
+    EXPECT_EQ(image, nullptr);
+    return error;
+}
+
+TEST(MachoLoader, AnImportWithoutImplementationIsNamed)
+{
+    const std::string error = loadError(bundleExecutable(FENMOOR_MACHO_BUNDLE),
+                                        darwinImports(hostImports(), {"_rand", "_CFRetain"}));
+    EXPECT_NE(error.find("2 imports without an implementation"), std::string::npos) << error;
+    EXPECT_NE(error.find("_rand (/usr/lib/libSystem.B.dylib)"), std::string::npos) << error;
+    EXPECT_NE(error.find("_CFRetain ("), std::string::npos) << error;
+}
+
+TEST(MachoLoader, RefusesWhatIsNoBundleOfThisMachine)
+{
+    const struct {
+        const char* path;
+        const char* reason;
+    } cases[] = {
+        {"/nonexistent/Fenmoor", "cannot read"},
+        {FENMOOR_GOLDEN_FILE, "not a 64-bit Mach-O file"},
+    };
+    for (const auto& c : cases) {
+        const std::string error = loadError(c.path, darwinImports(hostImports()));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    }
+}
+
+TEST(MachoLoaderDeathTest, TheStubBinderAbortsNamingItself)
+{
+    using Call = void (*)();
+    EXPECT_DEATH(reinterpret_cast<Call>(unboundImportTrap())(), "dyld_stub_binder");
+}
+
+}  // namespace
+}  // namespace fenmoor::macho

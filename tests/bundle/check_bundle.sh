@@ -46,41 +46,17 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Build both slices at once.
+bash "$root/scripts/build-macos-bundles.sh" "$out" >/dev/null || { echo "FAIL: the bundles do not build"; exit 1; }
 archs=(arm64 x86_64)
-pids=()
 for arch in "${archs[@]}"; do
-  mkdir -p "$out/$arch"
-  (
-    cmake -S "$root" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$here/darwin.cmake" -DFENMOOR_MACOS_ARCHITECTURES="$arch" \
-      -DFENMOOR_TESTS=OFF -DFENMOOR_TOOLS=OFF -DFENMOOR_BENCH=OFF -DFENMOOR_WERROR=ON \
-      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DFENMOOR_PLUGIN_DIR="$out/$arch/plugins" >/dev/null &&
-      cmake --build "$out/$arch" --target FenmoorAU
-  ) >"$out/$arch.log" 2>&1 &
-  pids+=($!)
+  grep -E "warning:" "$out/$arch.log" && fail "$arch: compiler or linker warnings"
 done
-for i in "${!archs[@]}"; do
-  if ! wait "${pids[$i]}"; then
-    cat "$out/${archs[$i]}.log"
-    echo "FAIL: the ${archs[$i]} slice does not build"
-    exit 1
-  fi
-  grep -E "warning:" "$out/${archs[$i]}.log" && fail "${archs[$i]}: compiler or linker warnings"
-done
-
-# The bundle: CMake's layout of the first slice, with the universal executable.
 bundle="$out/FenmoorAU.component"
-rm -rf "$bundle"
-cp -R "$out/${archs[0]}/plugins/FenmoorAU.component" "$bundle"
 plist="$bundle/Contents/Info.plist"
 executable="$(python3 -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],"rb"))["CFBundleExecutable"])' "$plist" 2>/dev/null)" ||
   { echo "FAIL: $plist is not a readable property list"; exit 1; }
 binary="$bundle/Contents/MacOS/$executable"
 [ -f "$binary" ] || { echo "FAIL: no executable Contents/MacOS/$executable"; exit 1; }
-slices=()
-for arch in "${archs[@]}"; do slices+=("$out/$arch/plugins/FenmoorAU.component/Contents/MacOS/$executable"); done
-"$lipo" -create "${slices[@]}" -output "$binary" || { echo "FAIL: llvm-lipo cannot join the slices"; exit 1; }
 [ "$(find "$bundle" -type f | sed "s|^$bundle/||" | sort | tr '\n' ' ')" = "Contents/Info.plist Contents/MacOS/$executable " ] ||
   fail "the bundle holds other files: $(find "$bundle" -type f)"
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Checks the ad-hoc code signature of a thin 64-bit Mach-O file.
+"""Checks the ad-hoc code signature of a 64-bit Mach-O file (of its arm64 slice, if universal).
 
     code_signature.py FILE
 
@@ -12,6 +12,8 @@ import hashlib
 import struct
 import sys
 
+FAT_MAGIC = 0xCAFEBABE
+CPU_TYPE_ARM64 = 0x0100000C
 MH_MAGIC_64 = 0xFEEDFACF
 LC_CODE_SIGNATURE = 0x1D
 SUPERBLOB = 0xFADE0CC0
@@ -23,6 +25,18 @@ HASHES = {1: ("sha1", 20), 2: ("sha256", 32)}
 
 class Bad(Exception):
     pass
+
+
+def thin_arm64(data):
+    """The arm64 slice of a universal file; a thin file as it is."""
+    if len(data) < 8 or struct.unpack_from(">I", data, 0)[0] != FAT_MAGIC:
+        return data
+    (count,) = struct.unpack_from(">I", data, 4)
+    for i in range(count):
+        cputype, _, offset, size, _ = struct.unpack_from(">iiIII", data, 8 + 20 * i)
+        if cputype == CPU_TYPE_ARM64:
+            return data[offset:offset + size]
+    raise Bad("the universal file has no arm64 slice")
 
 
 def signature_blob(data):
@@ -60,6 +74,7 @@ def code_directory(blob):
 
 
 def check(data):
+    data = thin_arm64(data)
     dataoff, blob = signature_blob(data)
     cd = code_directory(blob)
     (_, _, _version, flags, hash_offset, _ident, _special, code_slots, code_limit, hash_size,

@@ -18,7 +18,7 @@ native=(build-essential cmake ninja-build pkg-config libsndfile1-dev libgtest-de
 extra=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 ardour qtractor
        dpf-plugins-vst dragonfly-reverb-vst lilv-utils sordi lv2file)
 # The release files and the manual (scripts/release.sh) and their install tests.
-release=(nsis zip lintian dpkg-dev help2man pandoc graphviz)
+release=(nsis zip unzip lintian dpkg-dev help2man pandoc graphviz)
 # The clang build, the ARM builds under qemu, and the macOS bundle check (clang's Apple targets,
 # lld's Mach-O linker, llvm's lipo, otool, nm and objdump, libc++'s headers, python3 for plists).
 other_builds=(clang lld llvm libc++-14-dev g++-aarch64-linux-gnu qemu-user python3)

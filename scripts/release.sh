@@ -4,12 +4,14 @@
 #   fenmoor-VERSION-windows.zip         the same files, for copying by hand
 #   fenmoor-VERSION-linux-x86_64.tar.gz the Linux plug-ins, fenmoor-render and install.sh
 #   fenmoor_VERSION_amd64.deb           the Debian package
-#   fenmoor-VERSION-macos.zip           the Audio Unit bundle (only where a Mac build made it)
+#   fenmoor-VERSION-macos.zip           the universal Audio Unit, CLAP and VST3 bundles
 #   fenmoor-VERSION-manual.html         the manual
-# Every format that the build made is packaged; the version is the one line of VERSION.
+# Every format that the build made is packaged; the version is the one line of VERSION. The
+# macOS bundles are the ones scripts/build-macos-bundles.sh cross-builds into build/bundle/
+# (the bundle check builds and checks them there).
 #   scripts/release.sh              build, run every test, package
 #   scripts/release.sh --no-test    build and package (scripts/test.sh has just tested)
-#   scripts/release.sh --no-build   package what build/ holds
+#   scripts/release.sh --no-build   package what build/ holds (build/plugins, build/bundle)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -35,10 +37,12 @@ elif [ "$do_build" -eq 1 ]; then
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" >/dev/null
   done
+  bash scripts/build-macos-bundles.sh >/dev/null
 fi
 
 plugins="$root/build/plugins"
 render="$root/build/linux/bin/fenmoor-render"
+macos_bundles="$root/build/bundle"
 out="$root/build/release"
 stage="$root/build/release-stage"
 rm -rf "$out" "$stage"
@@ -49,6 +53,7 @@ need "$plugins/Fenmoor.so"
 need "$plugins/Fenmoor64.dll"
 need "$plugins/Fenmoor32.dll"
 need "$render"
+for bundle in FenmoorAU.component Fenmoor.clap Fenmoor.vst3; do need "$macos_bundles/$bundle"; done
 
 # Copies a plug-in file or bundle and strips its symbols: users get the same code, smaller.
 strip_copy() {  # strip_copy SOURCE DEST STRIP-TOOL
@@ -110,16 +115,7 @@ tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@0" -C "$stage" -cz
 bash scripts/debian-package.sh "$version" "$lin" "$out/fenmoor_${version}_amd64.deb"
 
 # --- macOS ----------------------------------------------------------------------------------
-if [ -d "$plugins/FenmoorAU.component" ]; then
-  mac="$stage/macos"
-  mkdir -p "$mac"
-  cp -R "$plugins/FenmoorAU.component" "$mac/"
-  cp packaging/macos/README.txt "$mac/README.txt"
-  cp "$manual" "$mac/Fenmoor manual.html"
-  (cd "$mac" && zip -q -X -r -y "$out/fenmoor-$version-macos.zip" .)
-else
-  echo "release.sh: no FenmoorAU.component in $plugins (it is built on a Mac); no macOS zip" >&2
-fi
+bash scripts/macos-zip.sh "$macos_bundles" "$manual" "$out/fenmoor-$version-macos.zip"
 
 (cd "$out" && sha256sum -- * > SHA256SUMS)
 echo "release $version in $out:"

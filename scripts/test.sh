@@ -6,9 +6,11 @@
 #   - the Windows 64-bit and 32-bit builds' tests under wine,
 #   - the Linux build made with clang, and its tests,
 #   - the 64-bit ARM builds (GCC and clang) and their tests under qemu, golden table included,
-#   - the macOS bundle check: FenmoorAU.component compiled and linked for arm64 and x86_64
-#     against our stand-in headers and stubs, then its files checked (no run),
-#   - the release files (scripts/release.sh) and their installation as a user meets it.
+#   - the macOS bundle check: FenmoorAU.component, Fenmoor.clap and Fenmoor.vst3 compiled and
+#     linked for arm64 and x86_64 against our stand-in headers and stubs, then their files
+#     checked,
+#   - the release files (scripts/release.sh, the macOS zip of those bundles included) and their
+#     installation as a user meets it.
 # Exits non-zero when any build or test fails.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,7 +28,7 @@ run_tests() {
   ctest --preset "$1" -j "$(nproc)" || failed+=("test $1")
 }
 
-# The bundle check builds its two slices on its own while the presets build.
+# The bundle check builds its slices on its own while the presets build.
 bundle_log="$root/build/bundle-check.log"
 mkdir -p "$root/build"
 bash tests/bundle/check_bundle.sh >"$bundle_log" 2>&1 &

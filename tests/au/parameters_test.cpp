@@ -195,7 +195,10 @@ TEST_P(ParameterTest, PropertiesTheUnitDoesNotHave)
 TEST(ComponentEntryTest, VersionAndSelectorsAnswered)
 {
     auto unit = openUnit(EntryKind::Component);
-    EXPECT_EQ(unit->version(), 0x00010000);
+    // The product version (VERSION) as 0xMMMMmmbb.
+    EXPECT_EQ(unit->version(),
+              static_cast<UInt32>(FENMOOR_VERSION_MAJOR << 16 | FENMOOR_VERSION_MINOR << 8 |
+                                  FENMOOR_VERSION_PATCH));
     for (SInt16 selector : std::initializer_list<SInt16>{
              kComponentOpenSelect, kComponentCloseSelect, kComponentVersionSelect,
              kAudioUnitRenderSelect, kAudioUnitResetSelect, kAudioUnitGetParameterSelect})

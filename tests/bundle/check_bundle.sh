@@ -1,44 +1,35 @@
 #!/usr/bin/env bash
-# Builds FenmoorAU.component for macOS here, from the build's own Apple branch, and checks the
-# bundle's files. Compile and link only: nothing of it runs here.
+# Builds the three macOS bundles here (scripts/build-macos-bundles.sh: Debian's clang and
+# ld64.lld against the stand-in headers and .tbd stubs of tests/bundle/sysroot) and checks their
+# files. Nothing of them runs here.
 #
 #   tests/bundle/check_bundle.sh [BUILD_DIR]     (default build/bundle)
 #
-# Each architecture (arm64, x86_64) is configured and built in its own tree with Debian's clang
-# and ld64.lld against the stand-in headers and .tbd stubs of tests/bundle/sysroot; llvm-lipo
-# joins the two slices into the bundle laid out as CMake lays it out. Then:
-#   - the bundle holds Contents/Info.plist and Contents/MacOS/<CFBundleExecutable>;
+# For FenmoorAU.component, Fenmoor.clap and Fenmoor.vst3:
+#   - the bundle holds exactly its files (Info.plist, PkgInfo where the format has one, the
+#     executable, the VST3's moduleinfo.json);
 #   - the executable is universal (arm64 and x86_64), each slice an MH_BUNDLE;
-#   - each slice exports exactly _FenmoorEntry and _FenmoorFactory;
-#   - only the expected load commands, linking exactly the four frameworks, libc++ and
-#     libSystem; no run-path, no weak or re-exported library;
+#   - each slice exports exactly the format's entry points;
+#   - only the expected load commands; it links exactly its libraries (the Audio Unit four
+#     frameworks, libc++ and libSystem; CLAP and VST3 libc++ and libSystem); no run-path, no
+#     weak or re-exported library;
 #   - every imported symbol is bound to one of those and listed in that library's stub;
 #   - minimum system versions 10.13 (x86_64) and 11.0 (arm64);
-#   - every source compiled with the project's floating-point flags;
-#   - Info.plist well-formed, with exactly one AudioComponents entry: type aufx, the unit's
-#     subtype and manufacturer codes, its name, its version, and an exported factoryFunction.
+#   - the arm64 slice carries the linker's ad-hoc signature, every page hash right;
+#   - Info.plist well-formed: package type, executable, an identifier under com.larkspire, the
+#     version strings of VERSION; for the Audio Unit exactly one AudioComponents entry with
+#     the unit's codes, name, numeric version and an exported factoryFunction.
+# And every source of both slices was compiled with the project's floating-point flags.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 out="${1:-$root/build/bundle}"
 sysroot="$here/sysroot"
+version="$(head -n 1 "$root/VERSION")"
 
-tool() {
-  local name
-  for name in "$1" "$1-14"; do
-    command -v "$name" >/dev/null 2>&1 && { command -v "$name"; return; }
-  done
-  local dir
-  dir="$(llvm-config --bindir 2>/dev/null || echo /usr/lib/llvm-14/bin)"
-  [ -x "$dir/$1" ] && { echo "$dir/$1"; return; }
-  echo "check_bundle.sh: $1 not found (package llvm or lld)" >&2
-  exit 1
-}
-lipo="$(tool llvm-lipo)"
-otool="$(tool llvm-otool)"
-nm="$(tool llvm-nm)"
-objdump="$(tool llvm-objdump)"
-tool ld64.lld >/dev/null
+source "$root/scripts/llvm-tool.sh"
+lipo="$(llvm_tool llvm-lipo)" && otool="$(llvm_tool llvm-otool)" && nm="$(llvm_tool llvm-nm)" &&
+  objdump="$(llvm_tool llvm-objdump)" || exit 1
 
 failures=0
 fail() {
@@ -46,56 +37,15 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Build both slices at once.
+bash "$root/scripts/build-macos-bundles.sh" "$out" >/dev/null || { echo "FAIL: the bundles do not build"; exit 1; }
+out="$(cd "$out" && pwd)"
 archs=(arm64 x86_64)
-pids=()
 for arch in "${archs[@]}"; do
-  mkdir -p "$out/$arch"
-  (
-    cmake -S "$root" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$here/darwin.cmake" -DFENMOOR_MACOS_ARCHITECTURES="$arch" \
-      -DFENMOOR_TESTS=OFF -DFENMOOR_TOOLS=OFF -DFENMOOR_BENCH=OFF -DFENMOOR_WERROR=ON \
-      -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DFENMOOR_PLUGIN_DIR="$out/$arch/plugins" >/dev/null &&
-      cmake --build "$out/$arch" --target FenmoorAU
-  ) >"$out/$arch.log" 2>&1 &
-  pids+=($!)
-done
-for i in "${!archs[@]}"; do
-  if ! wait "${pids[$i]}"; then
-    cat "$out/${archs[$i]}.log"
-    echo "FAIL: the ${archs[$i]} slice does not build"
-    exit 1
-  fi
-  grep -E "warning:" "$out/${archs[$i]}.log" && fail "${archs[$i]}: compiler or linker warnings"
+  grep -E "warning:" "$out/$arch.log" && fail "$arch: compiler or linker warnings"
 done
 
-# The bundle: CMake's layout of the first slice, with the universal executable.
-bundle="$out/FenmoorAU.component"
-rm -rf "$bundle"
-cp -R "$out/${archs[0]}/plugins/FenmoorAU.component" "$bundle"
-plist="$bundle/Contents/Info.plist"
-executable="$(python3 -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],"rb"))["CFBundleExecutable"])' "$plist" 2>/dev/null)" ||
-  { echo "FAIL: $plist is not a readable property list"; exit 1; }
-binary="$bundle/Contents/MacOS/$executable"
-[ -f "$binary" ] || { echo "FAIL: no executable Contents/MacOS/$executable"; exit 1; }
-slices=()
-for arch in "${archs[@]}"; do slices+=("$out/$arch/plugins/FenmoorAU.component/Contents/MacOS/$executable"); done
-"$lipo" -create "${slices[@]}" -output "$binary" || { echo "FAIL: llvm-lipo cannot join the slices"; exit 1; }
-[ "$(find "$bundle" -type f | sed "s|^$bundle/||" | sort | tr '\n' ' ')" = "Contents/Info.plist Contents/MacOS/$executable " ] ||
-  fail "the bundle holds other files: $(find "$bundle" -type f)"
-
-have_archs="$("$lipo" -archs "$binary" | xargs -n1 | sort | xargs)"
-[ "$have_archs" = "arm64 x86_64" ] || fail "universal executable has architectures '$have_archs'"
-
-# The minimum system versions of the slices; the dylibs every slice links.
 declare -A minimum=([x86_64]=10.13 [arm64]=11.0)
 frameworks=/System/Library/Frameworks
-expected_dylibs="$frameworks/AudioToolbox.framework/Versions/A/AudioToolbox
-$frameworks/AudioUnit.framework/Versions/A/AudioUnit
-$frameworks/CoreFoundation.framework/Versions/A/CoreFoundation
-$frameworks/CoreServices.framework/Versions/A/CoreServices
-/usr/lib/libSystem.B.dylib
-/usr/lib/libc++.1.dylib"
 declare -A stub_of=(
   [AudioToolbox]="$sysroot$frameworks/AudioToolbox.framework/AudioToolbox.tbd"
   [AudioUnit]="$sysroot$frameworks/AudioUnit.framework/AudioUnit.tbd"
@@ -104,73 +54,140 @@ declare -A stub_of=(
   [libSystem]="$sysroot/usr/lib/libSystem.tbd"
   [libc++]="$sysroot/usr/lib/libc++.tbd"
 )
+runtime_dylibs="/usr/lib/libSystem.B.dylib
+/usr/lib/libc++.1.dylib"
+au_dylibs="$frameworks/AudioToolbox.framework/Versions/A/AudioToolbox
+$frameworks/AudioUnit.framework/Versions/A/AudioUnit
+$frameworks/CoreFoundation.framework/Versions/A/CoreFoundation
+$frameworks/CoreServices.framework/Versions/A/CoreServices
+$runtime_dylibs"
 allowed_commands=" LC_SEGMENT_64 LC_DYLD_INFO_ONLY LC_SYMTAB LC_DYSYMTAB LC_UUID LC_BUILD_VERSION
  LC_VERSION_MIN_MACOSX LC_LOAD_DYLIB LC_FUNCTION_STARTS LC_DATA_IN_CODE LC_SOURCE_VERSION
  LC_CODE_SIGNATURE "
 
-for arch in "${archs[@]}"; do
-  thin="$out/$arch.thin"
-  "$lipo" "$binary" -thin "$arch" -output "$thin" || { fail "$arch: no slice"; continue; }
+# check_bundle NAME "FILES" "EXPORTS" "DYLIBS": FILES and EXPORTS space-separated and sorted.
+check_bundle() {
+  local name=$1 files=$2 want_exports=$3 want_dylibs=$4
+  local bundle="$out/$name" plist="$out/$name/Contents/Info.plist" executable binary
+  executable="$(python3 -c 'import plistlib,sys; print(plistlib.load(open(sys.argv[1],"rb"))["CFBundleExecutable"])' "$plist" 2>/dev/null)" ||
+    { fail "$name: $plist is not a readable property list"; return; }
+  binary="$bundle/Contents/MacOS/$executable"
+  [ -f "$binary" ] || { fail "$name: no executable Contents/MacOS/$executable"; return; }
+  local have_files
+  have_files="$(cd "$bundle" && find . -type f | sed 's|^\./||' | sort | xargs)"
+  [ "$have_files" = "$files" ] || fail "$name: holds '$have_files', expected '$files'"
+  if [ -e "$bundle/Contents/PkgInfo" ] && [ "$(cat "$bundle/Contents/PkgInfo")" != "BNDL????" ]; then
+    fail "$name: PkgInfo is '$(cat "$bundle/Contents/PkgInfo")', expected BNDL????"
+  fi
 
-  "$otool" -hv "$thin" | grep -q " BUNDLE " || fail "$arch: not an MH_BUNDLE"
+  local have_archs
+  have_archs="$("$lipo" -archs "$binary" | xargs -n1 | sort | xargs)"
+  [ "$have_archs" = "arm64 x86_64" ] || fail "$name: universal executable has architectures '$have_archs'"
 
-  exports="$("$nm" -gU --format=just-symbols "$thin" | sort | tr '\n' ' ')"
-  [ "$exports" = "_FenmoorEntry _FenmoorFactory " ] || fail "$arch: exports are '$exports'"
+  local arch thin exports commands c dylibs minos imports weak dylib symbol stub
+  for arch in "${archs[@]}"; do
+    thin="$out/$name.$arch.thin"
+    "$lipo" "$binary" -thin "$arch" -output "$thin" || { fail "$name $arch: no slice"; continue; }
 
-  commands="$("$otool" -l "$thin" | awk '$1 == "cmd" { print $2 }')"
-  for c in $commands; do
-    case "$allowed_commands" in *" $c "* | *" $c"$'\n'*) ;; *) fail "$arch: unexpected load command $c" ;; esac
-  done
-  dylibs="$("$otool" -L "$thin" | tail -n +2 | awk '{ print $1 }' | sort)"
-  [ "$dylibs" = "$expected_dylibs" ] || fail "$arch: links $(echo $dylibs)"
+    "$otool" -hv "$thin" | grep -q " BUNDLE " || fail "$name $arch: not an MH_BUNDLE"
 
-  case "$arch" in
-    arm64) version="$("$otool" -l "$thin" | awk '$1 == "minos" { print $2 }')" ;;
-    *) version="$("$otool" -l "$thin" | awk '/LC_VERSION_MIN_MACOSX/ { v = 1 } v && $1 == "version" { print $2; exit }')"
-       [ -n "$version" ] || version="$("$otool" -l "$thin" | awk '$1 == "minos" { print $2 }')" ;;
-  esac
-  [ "$version" = "${minimum[$arch]}" ] || fail "$arch: minimum macOS '$version', expected ${minimum[$arch]}"
+    exports="$("$nm" -gU --format=just-symbols "$thin" | sort | xargs)"
+    [ "$exports" = "$want_exports" ] || fail "$name $arch: exports are '$exports', expected '$want_exports'"
 
-  # Every import: bound to one of the linked libraries and listed in its stub.
-  imports="$("$objdump" --macho --bind --lazy-bind "$thin" |
-    awk '$1 ~ /^__DATA/ { print $(NF-1), $NF }' | sort -u)"
-  weak="$("$objdump" --macho --weak-bind "$thin" | awk '$1 ~ /^__DATA/')"
-  [ -z "$weak" ] || fail "$arch: weak bindings: $weak"
-  [ -n "$imports" ] || fail "$arch: no imports found (the bind tables could not be read)"
-  while read -r dylib symbol; do
-    [ -n "$dylib" ] || continue
-    stub="${stub_of[$dylib]:-}"
-    if [ -z "$stub" ]; then
-      fail "$arch: $symbol comes from unexpected $dylib"
-    elif ! sed -n '/symbols:/,/\]/p' "$stub" | sed 's/.*symbols://' | tr -s '[], ' '\n' | grep -qxF "$symbol"; then
-      fail "$arch: $symbol (from $dylib) is not listed in its stub"
+    commands="$("$otool" -l "$thin" | awk '$1 == "cmd" { print $2 }')"
+    for c in $commands; do
+      case "$allowed_commands" in *" $c "* | *" $c"$'\n'*) ;; *) fail "$name $arch: unexpected load command $c" ;; esac
+    done
+    dylibs="$("$otool" -L "$thin" | tail -n +2 | awk '{ print $1 }' | sort)"
+    [ "$dylibs" = "$want_dylibs" ] || fail "$name $arch: links $(echo $dylibs)"
+
+    case "$arch" in
+      arm64) minos="$("$otool" -l "$thin" | awk '$1 == "minos" { print $2 }')" ;;
+      *) minos="$("$otool" -l "$thin" | awk '/LC_VERSION_MIN_MACOSX/ { v = 1 } v && $1 == "version" { print $2; exit }')"
+         [ -n "$minos" ] || minos="$("$otool" -l "$thin" | awk '$1 == "minos" { print $2 }')" ;;
+    esac
+    [ "$minos" = "${minimum[$arch]}" ] || fail "$name $arch: minimum macOS '$minos', expected ${minimum[$arch]}"
+
+    # Every import: bound to one of the linked libraries and listed in its stub.
+    imports="$("$objdump" --macho --bind --lazy-bind "$thin" |
+      awk '$1 ~ /^__DATA/ { print $(NF-1), $NF }' | sort -u)"
+    weak="$("$objdump" --macho --weak-bind "$thin" | awk '$1 ~ /^__DATA/')"
+    [ -z "$weak" ] || fail "$name $arch: weak bindings: $weak"
+    [ -n "$imports" ] || fail "$name $arch: no imports found (the bind tables could not be read)"
+    while read -r dylib symbol; do
+      [ -n "$dylib" ] || continue
+      stub="${stub_of[$dylib]:-}"
+      if [ -z "$stub" ]; then
+        fail "$name $arch: $symbol comes from unexpected $dylib"
+      elif ! sed -n '/symbols:/,/\]/p' "$stub" | sed 's/.*symbols://' | tr -s '[], ' '\n' | grep -qxF "$symbol"; then
+        fail "$name $arch: $symbol (from $dylib) is not listed in its stub"
+      fi
+    done <<<"$imports"
+
+    # The linker signs the arm64 slice ad hoc (macOS runs no unsigned arm64 code): every page
+    # hash is recomputed.
+    if [ "$arch" = arm64 ]; then
+      python3 "$here/code_signature.py" "$thin" >"$out/$name.signature.log" ||
+        fail "$name arm64: $(cat "$out/$name.signature.log")"
     fi
-  done <<<"$imports"
+  done
 
-  # The project's floating-point flags on every source of the slice.
-  python3 - "$out/$arch/compile_commands.json" <<'EOF' || fail "$arch: sources compiled without the floating-point flags"
-import json, sys
-bad = [e["file"] for e in json.load(open(sys.argv[1]))
-       if "-ffp-contract=off" not in e["command"] or "-ffast-math" in e["command"]]
-for f in bad: print("  " + f)
-sys.exit(1 if bad else 0)
-EOF
-done
+  python3 - "$plist" "$executable" "$version" <<'PY' || fail "$name: Info.plist"
+import plistlib, sys
+plist_path, executable, version = sys.argv[1:]
+info = plistlib.load(open(plist_path, "rb"))
+problems = []
+def expect(key, want):
+    if info.get(key) != want: problems.append(f"{key} is {info.get(key)!r}, expected {want!r}")
+expect("CFBundlePackageType", "BNDL")
+expect("CFBundleSignature", "????")
+expect("CFBundleInfoDictionaryVersion", "6.0")
+expect("CFBundleExecutable", executable)
+expect("CFBundleShortVersionString", version)
+expect("CFBundleVersion", version)
+identifier = info.get("CFBundleIdentifier")
+if not isinstance(identifier, str) or not identifier.startswith("com.larkspire."):
+    problems.append(f"CFBundleIdentifier {identifier!r} is not under com.larkspire")
+for p in problems: print("  " + p)
+sys.exit(1 if problems else 0)
+PY
+}
 
-# The property list against the unit's own codes and version.
-python3 - "$plist" "$root/au/fenmoor_au.h" "$executable" "$exports" <<'EOF' || fail "Info.plist"
-import plistlib, re, sys
-plist_path, header_path, executable, exports = sys.argv[1:]
+check_bundle FenmoorAU.component "Contents/Info.plist Contents/MacOS/FenmoorAU" \
+  "_FenmoorEntry _FenmoorFactory" "$au_dylibs"
+check_bundle Fenmoor.clap "Contents/Info.plist Contents/MacOS/Fenmoor Contents/PkgInfo" \
+  "_clap_entry" "$runtime_dylibs"
+check_bundle Fenmoor.vst3 \
+  "Contents/Info.plist Contents/MacOS/Fenmoor Contents/PkgInfo Contents/Resources/moduleinfo.json" \
+  "_GetPluginFactory _bundleEntry _bundleExit" "$runtime_dylibs"
+
+# The signature check itself: one flipped code byte must be found.
+python3 - "$out/Fenmoor.clap.arm64.thin" "$out/flipped.thin" <<'PY' &&
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[len(data) // 3] ^= 1
+open(sys.argv[2], "wb").write(data)
+PY
+  ! python3 "$here/code_signature.py" "$out/flipped.thin" >/dev/null ||
+  fail "the signature check passes a slice with a changed byte"
+
+# The Audio Unit's registration against the unit's own codes and VERSION; the VST3's
+# moduleinfo.json names the version too.
+python3 - "$out/FenmoorAU.component/Contents/Info.plist" "$root/au/fenmoor_au.h" "$version" \
+  "$out/Fenmoor.vst3/Contents/Resources/moduleinfo.json" <<'PY' || fail "FenmoorAU.component Info.plist or Fenmoor.vst3 moduleinfo.json"
+import json, plistlib, re, sys
+plist_path, header_path, version, moduleinfo_path = sys.argv[1:]
 info = plistlib.load(open(plist_path, "rb"))
 header = open(header_path).read()
 def code(name):
     return re.search(name + r' = fourCharCode\("(.{4})"\)', header).group(1)
-version = int(re.search(r"unitVersion = (0x[0-9A-Fa-f]+)", header).group(1), 16)
+major, minor, patch = (int(x) for x in version.split("."))
+numeric = major << 16 | minor << 8 | patch
+unit_version = int(re.search(r"unitVersion = (0x[0-9A-Fa-f]+)", header).group(1), 16)
 problems = []
 def expect(what, got, want):
     if got != want: problems.append(f"{what} is {got!r}, expected {want!r}")
-expect("CFBundlePackageType", info.get("CFBundlePackageType"), "BNDL")
-expect("CFBundleExecutable", info.get("CFBundleExecutable"), executable)
+expect("the unit's version number", unit_version, numeric)
 components = info.get("AudioComponents")
 if not isinstance(components, list) or len(components) != 1:
     problems.append(f"AudioComponents is {components!r}, expected one entry")
@@ -180,16 +197,29 @@ else:
     expect("subtype", c.get("subtype"), code("componentSubType"))
     expect("manufacturer", c.get("manufacturer"), code("componentManufacturer"))
     expect("name", c.get("name"), "larkspire: Fenmoor")
-    expect("version", c.get("version"), version)
-    factory = c.get("factoryFunction")
-    if not isinstance(factory, str) or "_" + factory not in exports.split():
-        problems.append(f"factoryFunction {factory!r} is not exported")
+    expect("version", c.get("version"), numeric)
+    expect("factoryFunction", c.get("factoryFunction"), "FenmoorFactory")
+moduleinfo = json.load(open(moduleinfo_path))
+expect("moduleinfo Version", moduleinfo.get("Version"), version + ".0")
 for p in problems: print("  " + p)
 sys.exit(1 if problems else 0)
-EOF
+PY
+
+# The project's floating-point flags on every source of both slices.
+for arch in "${archs[@]}"; do
+  python3 - "$out/$arch/compile_commands.json" <<'PY' || fail "$arch: sources compiled without the floating-point flags"
+import json, sys
+entries = json.load(open(sys.argv[1]))
+bad = [e["file"] for e in entries
+       if "-ffp-contract=off" not in e["command"] or "-ffast-math" in e["command"]
+       or "-ffp-contract=fast" in e["command"] or "-Ofast" in e["command"]]
+for f in bad: print("  " + f)
+sys.exit(1 if bad or not entries else 0)
+PY
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "bundle check: $failures failure(s)"
   exit 1
 fi
-echo "bundle check: $bundle is a universal MH_BUNDLE (arm64 11.0, x86_64 10.13) with the two entries, its six libraries and a valid Info.plist"
+echo "bundle check: $out/FenmoorAU.component, Fenmoor.clap and Fenmoor.vst3 are universal MH_BUNDLEs (arm64 11.0 signed ad hoc, x86_64 10.13) exporting only their entry points, importing only what their stubs list, with valid Info.plist files"

@@ -5,7 +5,10 @@
 #     lintian-clean, and its installed plug-in and fenmoor-render work;
 #   - the tarball's install.sh installs for one user and uninstalls only its own files;
 #   - the Windows installer, run silently under wine, puts exactly the expected files in place
-#     and registers itself; its uninstaller removes them and nothing else.
+#     and registers itself; its uninstaller removes them and nothing else;
+#   - the macOS zip holds exactly the three bundles as the bundle check checked them (their
+#     arm64 signatures whole), the read-me with each bundle's folders and quarantine command,
+#     and the manual.
 # Prints one line per check and a closing "N passed, N failed"; exits non-zero on a failure.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -41,7 +44,7 @@ release_files() {
   local f
   for f in "fenmoor-$version-windows-setup.exe" "fenmoor-$version-windows.zip" \
            "fenmoor-$version-linux-x86_64.tar.gz" "fenmoor_${version}_amd64.deb" \
-           "fenmoor-$version-manual.html" SHA256SUMS; do
+           "fenmoor-$version-macos.zip" "fenmoor-$version-manual.html" SHA256SUMS; do
     [ -s "$release/$f" ] || { echo "missing: $f"; return 1; }
   done
   # Every file but the checksum list names the version, and the list covers every file.
@@ -135,6 +138,36 @@ windows_installer() {
   bash scripts/with-wine.sh bash tests/release/windows_installer.sh "$setup" "$plugins"
 }
 check "windows: silent install puts exactly the files in place; uninstall removes them only" windows_installer
+
+# --- the macOS zip ---------------------------------------------------------------------------------
+macos_zip() {
+  local unpacked="$scratch/macos" bundles="$root/build/bundle" bundle expected actual
+  mkdir -p "$unpacked"
+  unzip -q "$release/fenmoor-$version-macos.zip" -d "$unpacked" || return 1
+  expected=$( {
+    echo "Fenmoor manual.html"
+    echo README.txt
+    (cd "$bundles" && find FenmoorAU.component Fenmoor.clap Fenmoor.vst3 -type f)
+  } | sort)
+  actual=$(cd "$unpacked" && find . -type f | sed 's|^\./||' | sort)
+  [ "$actual" = "$expected" ] || { diff <(echo "$expected") <(echo "$actual"); return 1; }
+  for bundle in FenmoorAU.component Fenmoor.clap Fenmoor.vst3; do
+    diff -r "$bundles/$bundle" "$unpacked/$bundle" || return 1
+  done
+  python3 tests/bundle/code_signature.py "$unpacked/FenmoorAU.component/Contents/MacOS/FenmoorAU" &&
+    python3 tests/bundle/code_signature.py "$unpacked/Fenmoor.clap/Contents/MacOS/Fenmoor" &&
+    python3 tests/bundle/code_signature.py "$unpacked/Fenmoor.vst3/Contents/MacOS/Fenmoor" || return 1
+  cmp "$unpacked/Fenmoor manual.html" "$release/fenmoor-$version-manual.html" || return 1
+  # The read-me names each bundle's folders and its quarantine command.
+  local readme="$unpacked/README.txt" folder
+  for pair in FenmoorAU.component:Components Fenmoor.vst3:VST3 Fenmoor.clap:CLAP; do
+    bundle=${pair%%:*} folder=${pair#*:}
+    grep -qF "~/Library/Audio/Plug-Ins/$folder" "$readme" && grep -qF "/Library/Audio/Plug-Ins/$folder" "$readme" &&
+      grep -qF "xattr -dr com.apple.quarantine ~/Library/Audio/Plug-Ins/$folder/$bundle" "$readme" ||
+      { echo "README.txt lacks the folders or quarantine command of $bundle"; return 1; }
+  done
+}
+check "macos: the zip holds the three checked bundles, signatures whole, read-me and manual" macos_zip
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

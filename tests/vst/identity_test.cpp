@@ -6,6 +6,14 @@
 namespace fenmoor::vsttest {
 namespace {
 
+// The vendor version is the product version (VERSION) with one decimal digit per part and a
+// zero fourth part: 1.0.0 is 1000, 1.2.3 would be 1230.
+static_assert(FENMOOR_VERSION_MAJOR <= 9 && FENMOOR_VERSION_MINOR <= 9 &&
+                  FENMOOR_VERSION_PATCH <= 9,
+              "a VERSION part above 9 needs another vendor-version rule");
+constexpr int productVendorVersion =
+    FENMOOR_VERSION_MAJOR * 1000 + FENMOOR_VERSION_MINOR * 100 + FENMOOR_VERSION_PATCH * 10;
+
 TEST(VstIdentity, FreshRecordDescribesAStereoEffectWithChunksAndBothEntryPoints)
 {
     auto plugin = newInstance();
@@ -34,7 +42,7 @@ TEST(VstIdentity, AnswersStayTheSameBeforeAndAfterOtherRequests)
         EXPECT_EQ(plugin->vendorString(), "larkspire");
         EXPECT_EQ(plugin->productString(), "larkspire Fenmoor");
         EXPECT_EQ(plugin->dispatch(effGetEffectName, 0, 0, std::string(40, 'x').data()), 1);
-        EXPECT_EQ(plugin->dispatch(effGetVendorVersion), 1000);
+        EXPECT_EQ(plugin->dispatch(effGetVendorVersion), productVendorVersion);
         EXPECT_EQ(plugin->dispatch(effGetPlugCategory), kPlugCategEffect);
         EXPECT_EQ(plugin->dispatch(effGetVstVersion), 2400);
         EXPECT_EQ(plugin->dispatch(effGetTailSize), 0);

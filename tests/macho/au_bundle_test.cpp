@@ -115,23 +115,5 @@ TEST(AuBundle, AWrongSeedGeneratorFailsTheSeedDependentCases)
     EXPECT_GT(seedDependent, 0) << "no golden case tells the seed generators apart";
 }
 
-TEST(AuBundle, EveryImportIsBoundToANamedImplementation)
-{
-    library();
-    const macho::MachoImage* image = macho::loadedImage(FENMOOR_AU_PLUGIN);
-    ASSERT_NE(image, nullptr);
-    std::ostringstream list;
-    bool boundRand = false;
-    for (const auto& import : image->imports()) {
-        EXPECT_FALSE(import.implementation.empty()) << import.symbol;
-        list << import.symbol << " (" << import.library << "): " << import.implementation << "\n";
-        boundRand |= import.symbol == "_rand" && import.implementation == "the test program's rand";
-    }
-    EXPECT_TRUE(boundRand) << list.str();
-    std::cout << image->imports().size() << " imports of " << image->path() << " ("
-              << macho::MachoImage::architecture() << "):\n"
-              << list.str();
-}
-
 }  // namespace
 }  // namespace fenmoor::autest

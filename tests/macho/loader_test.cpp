@@ -1,6 +1,10 @@
-// The loader's refusals: an import without an implementation is named and the image does not
+// The bundle under test loads with every import bound to a named implementation (the list is
+// printed). The loader's refusals: an import without an implementation is named and the image does not
 // load; files that are no bundle of this machine are refused with their reason; the binding of
 // dyld_stub_binder aborts loudly instead of returning.
+#include <iostream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "darwin_imports.h"
@@ -17,13 +21,32 @@ std::string loadError(const std::string& path, const ImportResolver& resolve)
     return error;
 }
 
+TEST(MachoLoader, EveryImportOfTheBundleIsBoundToANamedImplementation)
+{
+    std::string error;
+    const MachoImage* image = hostedImage(FENMOOR_MACHO_BUNDLE, error);
+    ASSERT_NE(image, nullptr) << error;
+    std::ostringstream list;
+    bool boundRand = false;
+    for (const auto& import : image->imports()) {
+        EXPECT_FALSE(import.implementation.empty()) << import.symbol;
+        list << "  " << import.symbol << " (" << import.library << "): " << import.implementation
+             << "\n";
+        boundRand |= import.symbol == "_rand" && import.implementation == "the test program's rand";
+    }
+    EXPECT_TRUE(boundRand) << "rand is not the test program's:\n" << list.str();
+    std::cout << image->imports().size() << " imports of " << image->path() << " ("
+              << MachoImage::architecture() << "):\n"
+              << list.str();
+}
+
 TEST(MachoLoader, AnImportWithoutImplementationIsNamed)
 {
     const std::string error = loadError(bundleExecutable(FENMOOR_MACHO_BUNDLE),
-                                        darwinImports(hostImports(), {"_rand", "_CFRetain"}));
+                                        darwinImports(hostImports(), {"_rand", "_memcpy"}));
     EXPECT_NE(error.find("2 imports without an implementation"), std::string::npos) << error;
     EXPECT_NE(error.find("_rand (/usr/lib/libSystem.B.dylib)"), std::string::npos) << error;
-    EXPECT_NE(error.find("_CFRetain ("), std::string::npos) << error;
+    EXPECT_NE(error.find("_memcpy (/usr/lib/libSystem.B.dylib)"), std::string::npos) << error;
 }
 
 TEST(MachoLoader, RefusesWhatIsNoBundleOfThisMachine)

@@ -201,8 +201,6 @@ struct Loader {
                                            read<uint64_t>(sect + 32), read<uint64_t>(sect + 40),
                                            read<uint32_t>(sect + 64)});
                 const uint32_t type = sections.back().flags & sectionTypeMask;
-                if (type == sectionModInitPointers || type == sectionInitOffsets)
-                    return fail("static initialisers (" + sections.back().name + ") are not run");
                 if (type == sectionThreadLocalRegular)
                     return fail("thread-local variables are not supported");
             }
@@ -404,6 +402,21 @@ struct Loader {
         return true;
     }
 
+    // The static initialisers, in order, with dyld's arguments (argc, argv, envp, apple) empty:
+    // pointers (__mod_init_func) or 32-bit offsets from the image's start (__init_offsets).
+    void runInitialisers() const
+    {
+        using Initialiser = void (*)(int, char**, char**, char**);
+        static char* none[] = {nullptr};
+        for (const Section& s : sections) {
+            const uint32_t type = s.flags & sectionTypeMask;
+            for (uint64_t at = 0; type == sectionModInitPointers && at + 8 <= s.size; at += 8)
+                reinterpret_cast<Initialiser>(read<uint64_t>(this->at(s.addr + at)))(0, none, none, none);
+            for (uint64_t at = 0; type == sectionInitOffsets && at + 4 <= s.size; at += 4)
+                reinterpret_cast<Initialiser>(base + read<uint32_t>(this->at(s.addr + at)))(0, none, none, none);
+        }
+    }
+
     const Section* section(const char* segment, const char* name) const
     {
         for (const Section& s : sections)
@@ -497,6 +510,7 @@ std::unique_ptr<MachoImage> MachoImage::load(const std::string& path, const Impo
     image->base_ = loader.base;
     image->span_ = loader.highest - loader.lowest;
     if (image->registeredFrames_) __register_frame(image->registeredFrames_);
+    loader.runInitialisers();
     return image;
 }
 

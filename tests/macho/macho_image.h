@@ -1,12 +1,12 @@
 // One slice of a macOS plug-in binary (a Mach-O MH_BUNDLE, thin or inside a universal file),
 // mapped into this Linux process so that its code runs here: segments mapped and protected as
 // the file asks, the classic dyld rebase and bind streams applied (lazy binds included, all at
-// load), x86_64 exception frames registered with the process's unwinder. Exports are found in
-// the export trie.
+// load), x86_64 exception frames registered with the process's unwinder, static initialisers
+// run. Exports are found in the export trie.
 //
 // Only what the product's bundles use is supported: 64-bit slices of the running machine's
 // architecture, LC_DYLD_INFO(_ONLY) fixups, plain pointer rebases and binds, no chained fixups,
-// no static initialisers, no thread-local variables, no re-exports. Anything else is refused
+// no thread-local variables, no re-exports. Anything else is refused
 // with a reason, never half-loaded.
 //
 // [main-thread] Load from one thread. A loaded image stays mapped until the process ends (its

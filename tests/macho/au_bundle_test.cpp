@@ -70,7 +70,8 @@ TEST(AuBundle, SavedStateRoundTripsBetweenInstances)
         Session(*unit).setParameters(defaults);
         ASSERT_EQ(unit->set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state), noErr);
         EXPECT_EQ(values(*unit), std::vector<float>(set, set + 6));
-        ASSERT_EQ(other->set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state), noErr);
+        ASSERT_EQ(other->set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Global, 0, state),
+                  noErr);
         EXPECT_EQ(values(*other), std::vector<float>(set, set + 6));
         EXPECT_EQ(unit->set(kAudioUnitProperty_ClassInfo, kAudioUnitScope_Input, 0, state),
                   kAudioUnitErr_InvalidScope);

@@ -146,8 +146,9 @@ void* address(F* function)
 
 // C library names bound to the Linux function of the same name without the underscore.
 const char* const sameCName[] = {
-    "_memcpy", "_memmove", "_memset", "_memcmp", "_log", "_strtod", "_strlen", "_strchr",
-    "_strcmp", "_strncmp", "_tolower", "_nextafterf", "___cxa_atexit", "__Unwind_Resume",
+    "_memcpy",   "_memmove",    "_memset",       "_memcmp",         "_log",
+    "_strtod",   "_strlen",     "_strchr",       "_strcmp",         "_strncmp",
+    "_tolower",  "_nextafterf", "___cxa_atexit", "__Unwind_Resume",
 #if defined(__x86_64__)
     "_snprintf",  // the same System V variadic convention
 #endif
@@ -174,27 +175,28 @@ ImportResolver darwinImports(std::vector<ExtraImport> extra, std::vector<std::st
         table[import.symbol] = Binding{import.address, import.implementation};
     };
     const char* shim = "a Darwin stand-in";
-    for (const ExtraImport& import : std::vector<ExtraImport>{
+    for (const ExtraImport& import : std::vector<ExtraImport> {
              {"_rand", address(bundleRand), "the test program's rand"},
-             {"___stack_chk_guard", &stackGuard, shim},
-             {"___stack_chk_fail", address(stackCheckFailed), shim},
-             {"dyld_stub_binder", address(stubBinderCalled), "an abort: lazy binds are made at load"},
-             {"___bzero", address(zero), shim},
-             {"_bzero", address(zero), shim},
-             {"___error", address(errorLocation), shim},
-             {"_memset_pattern16", address(memsetPattern16), shim},
+                 {"___stack_chk_guard", &stackGuard, shim},
+                 {"___stack_chk_fail", address(stackCheckFailed), shim},
+                 {"dyld_stub_binder", address(stubBinderCalled),
+                  "an abort: lazy binds are made at load"},
+                 {"___bzero", address(zero), shim}, {"_bzero", address(zero), shim},
+                 {"___error", address(errorLocation), shim},
+                 {"_memset_pattern16", address(memsetPattern16), shim},
 #if defined(__aarch64__)
-             {"_snprintf", address(appleArm64Snprintf), "snprintf taking Apple arm64 arguments"},
+                 {"_snprintf", address(appleArm64Snprintf),
+                  "snprintf taking Apple arm64 arguments"},
 #endif
-             {"__ZNSt3__15mutex4lockEv", address(mutexLock), shim},
-             {"__ZNSt3__15mutex8try_lockEv", address(mutexTryLock), shim},
-             {"__ZNSt3__15mutex6unlockEv", address(mutexUnlock), shim},
-             {"__ZNSt3__15mutexD1Ev", address(mutexDestroy), shim},
-             {"__ZNSt3__115recursive_mutexC1Ev", address(recursiveMutexCreate), shim},
-             {"__ZNSt3__115recursive_mutex4lockEv", address(recursiveMutexLock), shim},
-             {"__ZNSt3__115recursive_mutex6unlockEv", address(recursiveMutexUnlock), shim},
-             {"__ZNSt3__115recursive_mutexD1Ev", address(recursiveMutexDestroy), shim},
-             {"__ZNSt20bad_array_new_lengthC1Ev", address(badArrayNewLengthCreate), shim},
+                 {"__ZNSt3__15mutex4lockEv", address(mutexLock), shim},
+                 {"__ZNSt3__15mutex8try_lockEv", address(mutexTryLock), shim},
+                 {"__ZNSt3__15mutex6unlockEv", address(mutexUnlock), shim},
+                 {"__ZNSt3__15mutexD1Ev", address(mutexDestroy), shim},
+                 {"__ZNSt3__115recursive_mutexC1Ev", address(recursiveMutexCreate), shim},
+                 {"__ZNSt3__115recursive_mutex4lockEv", address(recursiveMutexLock), shim},
+                 {"__ZNSt3__115recursive_mutex6unlockEv", address(recursiveMutexUnlock), shim},
+                 {"__ZNSt3__115recursive_mutexD1Ev", address(recursiveMutexDestroy), shim},
+                 {"__ZNSt20bad_array_new_lengthC1Ev", address(badArrayNewLengthCreate), shim},
          })
         add(import);
     for (const ExtraImport& import : coreFoundationImports()) add(import);
@@ -208,14 +210,15 @@ ImportResolver darwinImports(std::vector<ExtraImport> extra, std::vector<std::st
             binding = found->second;
             return true;
         }
-        const bool sameC = std::find(std::begin(sameCName), std::end(sameCName), symbol) !=
-                           std::end(sameCName);
+        const bool sameC =
+            std::find(std::begin(sameCName), std::end(sameCName), symbol) != std::end(sameCName);
         if (sameC ? library != libSystem : !(cxxRuntimeName(symbol) && library == libCxx))
             return false;
         void* runtimeAddress = dlsym(RTLD_DEFAULT, symbol.c_str() + 1);
         if (!runtimeAddress) return false;
-        binding = Binding{runtimeAddress, std::string(sameC ? "the C library's " : "the C++ runtime's ") +
-                                     (symbol.c_str() + 1)};
+        binding =
+            Binding{runtimeAddress, std::string(sameC ? "the C library's " : "the C++ runtime's ") +
+                                        (symbol.c_str() + 1)};
         return true;
     };
 }

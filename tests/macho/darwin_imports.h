@@ -14,7 +14,7 @@
 namespace fenmoor::macho {
 
 struct ExtraImport {
-    const char* symbol;          // Mach-O name, leading underscore included
+    const char* symbol;  // Mach-O name, leading underscore included
     void* address;
     const char* implementation;  // for the list of bindings
 };

@@ -1,6 +1,6 @@
 // The bundle under test loads with every import bound to a named implementation (the list is
-// printed). The loader's refusals: an import without an implementation is named and the image does not
-// load; files that are no bundle of this machine are refused with their reason; the binding of
+// printed). The loader's refusals: an import without an implementation is named and the image does
+// not load; files that are no bundle of this machine are refused with their reason; the binding of
 // dyld_stub_binder aborts loudly instead of returning.
 #include <iostream>
 #include <sstream>

@@ -78,7 +78,8 @@ T read(const uint8_t* p)
 
 std::string fixedName(const uint8_t* p)  // a 16-byte segment or section name
 {
-    return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 16));
+    return std::string(reinterpret_cast<const char*>(p),
+                       strnlen(reinterpret_cast<const char*>(p), 16));
 }
 
 uint32_t ownCpuType()
@@ -159,7 +160,8 @@ struct Loader {
 
     bool parseCommands()
     {
-        if (size < 32 || read<uint32_t>(file) != machMagic64) return fail("not a 64-bit Mach-O file");
+        if (size < 32 || read<uint32_t>(file) != machMagic64)
+            return fail("not a 64-bit Mach-O file");
         if (read<uint32_t>(file + 4) != ownCpuType()) return fail("the slice is for another CPU");
         if (read<uint32_t>(file + 12) != fileTypeBundle) return fail("not an MH_BUNDLE");
         const uint32_t count = read<uint32_t>(file + 16);
@@ -175,7 +177,7 @@ struct Loader {
             if (!parseCommand(cmd, at, cmdSize)) return false;
             at += cmdSize;
         }
-        if (segments.empty()) return fail("no segment");
+        if (highest == 0) return fail("no segment");
         if (!haveInfo) return fail("no LC_DYLD_INFO_ONLY (this loader knows no other fixups)");
         return true;
     }
@@ -185,13 +187,14 @@ struct Loader {
         switch (cmd) {
         case lcSegment64: {
             if (cmdSize < 72) return fail("short LC_SEGMENT_64");
-            Segment s{fixedName(at + 8),          read<uint64_t>(at + 24), read<uint64_t>(at + 32),
-                      read<uint64_t>(at + 40),    read<uint64_t>(at + 48), read<uint32_t>(at + 60),
+            Segment s{fixedName(at + 8),       read<uint64_t>(at + 24), read<uint64_t>(at + 32),
+                      read<uint64_t>(at + 40), read<uint64_t>(at + 48), read<uint32_t>(at + 60),
                       read<uint32_t>(at + 68)};
             const uint32_t nsects = read<uint32_t>(at + 64);
             if (72 + uint64_t(nsects) * 80 > cmdSize) return fail("sections run past " + s.name);
             if (s.fileoff + s.filesize > size || s.filesize > s.vmsize)
                 return fail("segment " + s.name + " runs past the file");
+            segments.push_back(s);  // fixups name segments by their index, empty ones included
             if (s.vmsize == 0) return true;
             lowest = std::min(lowest, s.vmaddr);
             highest = std::max(highest, s.vmaddr + s.vmsize);
@@ -204,7 +207,6 @@ struct Loader {
                 if (type == sectionThreadLocalRegular)
                     return fail("thread-local variables are not supported");
             }
-            segments.push_back(s);
             return true;
         }
         case lcLoadDylib:
@@ -215,9 +217,9 @@ struct Loader {
             if (cmd != lcLoadDylib) return fail("a dependent library loaded other than plainly");
             const uint32_t nameOffset = read<uint32_t>(at + 8);
             if (nameOffset >= cmdSize) return fail("bad LC_LOAD_DYLIB name");
-            dylibs.emplace_back(reinterpret_cast<const char*>(at + nameOffset),
-                                strnlen(reinterpret_cast<const char*>(at + nameOffset),
-                                        cmdSize - nameOffset));
+            dylibs.emplace_back(
+                reinterpret_cast<const char*>(at + nameOffset),
+                strnlen(reinterpret_cast<const char*>(at + nameOffset), cmdSize - nameOffset));
             return true;
         }
         case lcDyldInfo:
@@ -248,6 +250,7 @@ struct Loader {
         if (p == MAP_FAILED) return fail("cannot map " + std::to_string(span) + " bytes");
         base = static_cast<uint8_t*>(p);
         for (const Segment& s : segments) {
+            if (s.vmsize == 0) continue;
             if (s.vmaddr % page) return fail("segment " + s.name + " not page-aligned");
             std::memcpy(at(s.vmaddr), file + s.fileoff, s.filesize);
         }
@@ -260,9 +263,11 @@ struct Loader {
     // The address `offset` into segment `index`, checked to hold a whole pointer.
     bool pointerSlot(uint64_t index, uint64_t offset, uint64_t*& slot)
     {
-        if (index >= segments.size()) return fail("fixup in segment " + std::to_string(index) + ", which does not exist");
+        if (index >= segments.size())
+            return fail("fixup in segment " + std::to_string(index) + ", which does not exist");
         const Segment& s = segments[index];
-        if (offset > s.vmsize || s.vmsize - offset < 8) return fail("fixup outside segment " + s.name);
+        if (offset > s.vmsize || s.vmsize - offset < 8)
+            return fail("fixup outside segment " + s.name);
         slot = reinterpret_cast<uint64_t*>(at(s.vmaddr + offset));
         return true;
     }
@@ -283,13 +288,13 @@ struct Loader {
             const uint8_t imm = b & 0x0F;
             switch (b & 0xF0) {
             case 0x00: return true;  // DONE
-            case 0x10:                // SET_TYPE_IMM
+            case 0x10:               // SET_TYPE_IMM
                 if (imm != 1) return fail("a rebase of a kind other than a pointer");
                 break;
             case 0x20: segment = imm, offset = in.uleb(); break;  // SET_SEGMENT_AND_OFFSET_ULEB
-            case 0x30: offset += in.uleb(); break;                 // ADD_ADDR_ULEB
-            case 0x40: offset += imm * 8; break;                   // ADD_ADDR_IMM_SCALED
-            case 0x50:                                             // DO_REBASE_IMM_TIMES
+            case 0x30: offset += in.uleb(); break;                // ADD_ADDR_ULEB
+            case 0x40: offset += imm * 8; break;                  // ADD_ADDR_IMM_SCALED
+            case 0x50:                                            // DO_REBASE_IMM_TIMES
                 for (int k = 0; k < imm; ++k)
                     if (!rebaseOne()) return false;
                 break;
@@ -331,7 +336,8 @@ struct Loader {
             if (!pointerSlot(segment, offset, slot)) return false;
             offset += 8;
             if (ordinal <= 0 || uint64_t(ordinal) > dylibs.size())
-                return fail(symbol + ": bound to the image itself or a flat namespace, not supported");
+                return fail(symbol +
+                            ": bound to the image itself or a flat namespace, not supported");
             const std::string& library = dylibs[size_t(ordinal - 1)];
             Binding binding;
             if (!resolve(symbol, library, binding)) {
@@ -350,17 +356,17 @@ struct Loader {
             case 0x00:  // DONE
                 if (!lazy) return true;
                 break;
-            case 0x10: ordinal = imm; break;                   // SET_DYLIB_ORDINAL_IMM
-            case 0x20: ordinal = int64_t(in.uleb()); break;    // SET_DYLIB_ORDINAL_ULEB
+            case 0x10: ordinal = imm; break;                           // SET_DYLIB_ORDINAL_IMM
+            case 0x20: ordinal = int64_t(in.uleb()); break;            // SET_DYLIB_ORDINAL_ULEB
             case 0x30: ordinal = imm ? int8_t(0xF0 | imm) : 0; break;  // SET_DYLIB_SPECIAL_IMM
             case 0x40: symbol = in.cString(); break;  // SET_SYMBOL_TRAILING_FLAGS_IMM
             case 0x50:                                // SET_TYPE_IMM
                 if (imm != 1) return fail(symbol + ": a bind of a kind other than a pointer");
                 break;
-            case 0x60: addend = in.sleb(); break;                  // SET_ADDEND_SLEB
+            case 0x60: addend = in.sleb(); break;                 // SET_ADDEND_SLEB
             case 0x70: segment = imm, offset = in.uleb(); break;  // SET_SEGMENT_AND_OFFSET_ULEB
-            case 0x80: offset += in.uleb(); break;                 // ADD_ADDR_ULEB
-            case 0x90:                                             // DO_BIND
+            case 0x80: offset += in.uleb(); break;                // ADD_ADDR_ULEB
+            case 0x90:                                            // DO_BIND
                 if (!bindOne()) return false;
                 break;
             case 0xA0:  // DO_BIND_ADD_ADDR_ULEB
@@ -390,11 +396,13 @@ struct Loader {
     bool protect()
     {
         for (const Segment& s : segments) {
+            if (s.vmsize == 0) continue;
             uint32_t prot = s.initprot;
             if (s.flags & segReadOnly) prot &= ~protWrite;
             int flags = (prot & protRead ? PROT_READ : 0) | (prot & protWrite ? PROT_WRITE : 0) |
                         (prot & protExecute ? PROT_EXEC : 0);
-            if (mprotect(at(s.vmaddr), s.vmsize, flags) != 0) return fail("mprotect failed on " + s.name);
+            if (mprotect(at(s.vmaddr), s.vmsize, flags) != 0)
+                return fail("mprotect failed on " + s.name);
             if (prot & protExecute)
                 __builtin___clear_cache(reinterpret_cast<char*>(at(s.vmaddr)),
                                         reinterpret_cast<char*>(at(s.vmaddr + s.vmsize)));
@@ -411,9 +419,11 @@ struct Loader {
         for (const Section& s : sections) {
             const uint32_t type = s.flags & sectionTypeMask;
             for (uint64_t at = 0; type == sectionModInitPointers && at + 8 <= s.size; at += 8)
-                reinterpret_cast<Initialiser>(read<uint64_t>(this->at(s.addr + at)))(0, none, none, none);
+                reinterpret_cast<Initialiser>(read<uint64_t>(this->at(s.addr + at)))(0, none, none,
+                                                                                     none);
             for (uint64_t at = 0; type == sectionInitOffsets && at + 4 <= s.size; at += 4)
-                reinterpret_cast<Initialiser>(base + read<uint32_t>(this->at(s.addr + at)))(0, none, none, none);
+                reinterpret_cast<Initialiser>(base + read<uint32_t>(this->at(s.addr + at)))(
+                    0, none, none, none);
         }
     }
 
@@ -430,16 +440,20 @@ bool findSlice(const std::vector<uint8_t>& bytes, size_t& offset, size_t& size, 
 {
     if (bytes.size() >= 8 && bigEndian32(bytes.data()) == fatMagic) {
         const uint32_t count = bigEndian32(bytes.data() + 4);
-        if (8 + uint64_t(count) * 20 > bytes.size()) return error = "truncated universal header", false;
+        if (8 + uint64_t(count) * 20 > bytes.size())
+            return error = "truncated universal header", false;
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* arch = bytes.data() + 8 + i * 20;
             if (bigEndian32(arch) != ownCpuType()) continue;
             offset = bigEndian32(arch + 8);
             size = bigEndian32(arch + 12);
-            if (uint64_t(offset) + size > bytes.size()) return error = "slice runs past the file", false;
+            if (uint64_t(offset) + size > bytes.size())
+                return error = "slice runs past the file", false;
             return true;
         }
-        return error = std::string("the universal file has no ") + MachoImage::architecture() + " slice", false;
+        return error = std::string("the universal file has no ") + MachoImage::architecture() +
+                       " slice",
+               false;
     }
     offset = 0;
     size = bytes.size();
@@ -501,8 +515,10 @@ std::unique_ptr<MachoImage> MachoImage::load(const std::string& path, const Impo
     // segment (the list's end for the unwinder), or it is not registered and the load fails.
     if (const Section* frames = loader.section("__TEXT", "__eh_frame")) {
         const uint8_t* end = loader.at(frames->addr + frames->size);
-        const Segment& text = loader.segments.front();
-        if (frames->addr + frames->size + 4 > text.vmaddr + text.vmsize || read<uint32_t>(end) != 0)
+        uint64_t segmentEnd = 0;
+        for (const Segment& segment : loader.segments)
+            if (segment.name == frames->segment) segmentEnd = segment.vmaddr + segment.vmsize;
+        if (frames->addr + frames->size + 4 > segmentEnd || read<uint32_t>(end) != 0)
             return loader.fail("__eh_frame has no end marker after it"), failed();
         image->registeredFrames_ = loader.at(frames->addr);
     }

@@ -40,6 +40,26 @@ TEST(MachoLoader, EveryImportOfTheBundleIsBoundToANamedImplementation)
               << list.str();
 }
 
+#if defined(__x86_64__)
+// The x86_64 slice's exception frames are registered with the process's unwinder, so an
+// exception thrown in the bundle's code can unwind through it (the arm64 slice has none).
+extern "C" const void* _Unwind_Find_FDE(const void* pc, void* bases);
+
+TEST(MachoLoader, TheUnwinderFindsTheBundlesFrames)
+{
+    std::string error;
+    const MachoImage* image = hostedImage(FENMOOR_MACHO_BUNDLE, error);
+    ASSERT_NE(image, nullptr) << error;
+    // Functions with a frame description (those compact unwind information cannot describe)
+    // lie somewhere in the image: the unwinder must know some address of it.
+    void* bases[3];
+    int found = 0;
+    for (size_t at = 0; at < image->size(); at += 16)
+        found += _Unwind_Find_FDE(image->base() + at, bases) != nullptr;
+    EXPECT_GT(found, 0);
+}
+#endif
+
 TEST(MachoLoader, AnImportWithoutImplementationIsNamed)
 {
     const std::string error = loadError(bundleExecutable(FENMOOR_MACHO_BUNDLE),

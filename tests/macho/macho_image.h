@@ -54,6 +54,9 @@ public:
     // Every import and what it was bound to, once per symbol.
     const std::vector<BoundImport>& imports() const { return imports_; }
     const std::string& path() const { return path_; }
+    // The mapped image: its lowest segment's address and the bytes up to the end of the last.
+    const uint8_t* base() const { return base_; }
+    size_t size() const { return span_; }
 
     // This machine's Mach-O CPU type name ("x86_64" or "arm64").
     static const char* architecture();

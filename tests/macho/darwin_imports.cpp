@@ -162,6 +162,35 @@ bool cxxRuntimeName(const std::string& symbol)
            symbol == "___gxx_personality_v0";
 }
 
+std::vector<ExtraImport> darwinStandIns()
+{
+    const char* shim = "a Darwin stand-in";
+    std::vector<ExtraImport> standIns = {
+        {"_rand", address(bundleRand), "the test program's rand"},
+        {"___stack_chk_guard", &stackGuard, shim},
+        {"___stack_chk_fail", address(stackCheckFailed), shim},
+        {"dyld_stub_binder", address(stubBinderCalled), "an abort: lazy binds are made at load"},
+        {"___bzero", address(zero), shim},
+        {"_bzero", address(zero), shim},
+        {"___error", address(errorLocation), shim},
+        {"_memset_pattern16", address(memsetPattern16), shim},
+        {"__ZNSt3__15mutex4lockEv", address(mutexLock), shim},
+        {"__ZNSt3__15mutex8try_lockEv", address(mutexTryLock), shim},
+        {"__ZNSt3__15mutex6unlockEv", address(mutexUnlock), shim},
+        {"__ZNSt3__15mutexD1Ev", address(mutexDestroy), shim},
+        {"__ZNSt3__115recursive_mutexC1Ev", address(recursiveMutexCreate), shim},
+        {"__ZNSt3__115recursive_mutex4lockEv", address(recursiveMutexLock), shim},
+        {"__ZNSt3__115recursive_mutex6unlockEv", address(recursiveMutexUnlock), shim},
+        {"__ZNSt3__115recursive_mutexD1Ev", address(recursiveMutexDestroy), shim},
+        {"__ZNSt20bad_array_new_lengthC1Ev", address(badArrayNewLengthCreate), shim},
+    };
+#if defined(__aarch64__)
+    standIns.push_back(
+        {"_snprintf", address(appleArm64Snprintf), "snprintf taking Apple arm64 arguments"});
+#endif
+    return standIns;
+}
+
 }  // namespace
 
 void useWrongRand(bool wrong) { wrongRand = wrong; }
@@ -174,31 +203,7 @@ ImportResolver darwinImports(std::vector<ExtraImport> extra, std::vector<std::st
     auto add = [&](const ExtraImport& import) {
         table[import.symbol] = Binding{import.address, import.implementation};
     };
-    const char* shim = "a Darwin stand-in";
-    for (const ExtraImport& import : std::vector<ExtraImport> {
-             {"_rand", address(bundleRand), "the test program's rand"},
-                 {"___stack_chk_guard", &stackGuard, shim},
-                 {"___stack_chk_fail", address(stackCheckFailed), shim},
-                 {"dyld_stub_binder", address(stubBinderCalled),
-                  "an abort: lazy binds are made at load"},
-                 {"___bzero", address(zero), shim}, {"_bzero", address(zero), shim},
-                 {"___error", address(errorLocation), shim},
-                 {"_memset_pattern16", address(memsetPattern16), shim},
-#if defined(__aarch64__)
-                 {"_snprintf", address(appleArm64Snprintf),
-                  "snprintf taking Apple arm64 arguments"},
-#endif
-                 {"__ZNSt3__15mutex4lockEv", address(mutexLock), shim},
-                 {"__ZNSt3__15mutex8try_lockEv", address(mutexTryLock), shim},
-                 {"__ZNSt3__15mutex6unlockEv", address(mutexUnlock), shim},
-                 {"__ZNSt3__15mutexD1Ev", address(mutexDestroy), shim},
-                 {"__ZNSt3__115recursive_mutexC1Ev", address(recursiveMutexCreate), shim},
-                 {"__ZNSt3__115recursive_mutex4lockEv", address(recursiveMutexLock), shim},
-                 {"__ZNSt3__115recursive_mutex6unlockEv", address(recursiveMutexUnlock), shim},
-                 {"__ZNSt3__115recursive_mutexD1Ev", address(recursiveMutexDestroy), shim},
-                 {"__ZNSt20bad_array_new_lengthC1Ev", address(badArrayNewLengthCreate), shim},
-         })
-        add(import);
+    for (const ExtraImport& import : darwinStandIns()) add(import);
     for (const ExtraImport& import : coreFoundationImports()) add(import);
     for (const ExtraImport& import : extra) add(import);
 

@@ -2,7 +2,8 @@
 # Runs the macOS bundles' own code through the test hosts: each bundle's x86_64 slice natively
 # (the linux build's test programs) and its arm64 slice under qemu-aarch64 (the arm64-gcc
 # build's). Run after tests/bundle/check_bundle.sh has made the bundles in build/bundle and
-# both presets have built; a missing bundle, test program or qemu fails, never skips.
+# both presets have built; a missing bundle, test program or qemu fails, never skips, and so
+# does a run that takes more than ten minutes (a hang).
 #
 #   tests/macho/run_bundles.sh
 set -uo pipefail
@@ -38,7 +39,7 @@ for bundle in FenmoorAU.component Fenmoor.clap Fenmoor.vst3; do
       fail "$bundle ($slice): no test program $tests (build the $build preset)"
     elif [ "$slice" = arm64 ] && [ -z "$qemu" ]; then
       fail "$bundle ($slice): cannot run without qemu-aarch64"
-    elif "${run[@]}" "$tests" >"$log" 2>&1; then
+    elif timeout 600 "${run[@]}" "$tests" >"$log" 2>&1; then
       echo "ok: $bundle ($slice): $(grep -E '^\[  PASSED  \]' "$log")"
     else
       grep -E -A4 "Failure|FAILED|Aborted|Segmentation" "$log" | head -60

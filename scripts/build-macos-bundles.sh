@@ -9,7 +9,8 @@
 # joins the slices into the universal bundles
 #   OUT/FenmoorAU.component   OUT/Fenmoor.clap   OUT/Fenmoor.vst3
 # laid out as the build lays them out. OUT/<arch>.log keeps each build's output. The arm64
-# slices carry the linker's ad-hoc code signature, which joining leaves as it is.
+# slices carry the linker's ad-hoc code signature, which joining leaves as it is. Each tree
+# builds with FENMOOR_BUNDLE_JOBS parallel jobs (default 4).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/bundle}"

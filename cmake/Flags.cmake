@@ -49,7 +49,7 @@ endif()
 # Tools and tests build for the machine's own architecture only (Homebrew's libraries have no
 # other). Floating-point flags are the ones above, on every architecture.
 if(APPLE)
-  set(FENMOOR_MACOS_ARCHITECTURES "arm64;x86_64" CACHE STRING "Architectures of the macOS plug-in bundles")
+  set(FENMOOR_MACOS_ARCHITECTURES "arm64;x86_64" CACHE STRING "Architectures of the macOS bundles")
   set(fenmoor_macos_min_x86_64 10.13)
   set(fenmoor_macos_min_arm64 11.0)
   function(fenmoor_macos_bundle_code target)

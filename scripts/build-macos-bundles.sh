@@ -17,7 +17,8 @@ out="${1:-$root/build/bundle}"
 mkdir -p "$out" && out="$(cd "$out" && pwd)"
 source "$root/scripts/llvm-tool.sh"
 lipo="$(llvm_tool llvm-lipo)" && llvm_tool ld64.lld >/dev/null || exit 1
-command -v clang++ >/dev/null || { echo "build-macos-bundles.sh: clang++ not found (package clang)" >&2; exit 1; }
+command -v clang++ >/dev/null ||
+  { echo "build-macos-bundles.sh: clang++ not found (package clang)" >&2; exit 1; }
 
 archs=(arm64 x86_64)
 bundles=(FenmoorAU.component Fenmoor.clap Fenmoor.vst3)
@@ -38,7 +39,7 @@ status=0
 for i in "${!archs[@]}"; do
   if ! wait "${pids[$i]}"; then
     cat "$out/${archs[$i]}.log" >&2
-    echo "build-macos-bundles.sh: the ${archs[$i]} slices do not build (log: $out/${archs[$i]}.log)" >&2
+    echo "build-macos-bundles.sh: the ${archs[$i]} slices do not build ($out/${archs[$i]}.log)" >&2
     status=1
   fi
 done

@@ -43,12 +43,13 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT FENMOOR_SANITIZE)
   add_link_options(-Wl,-z,relro,-z,now)
 endif()
 
-# macOS: the Audio Unit bundle is universal, for macOS 10.13 and later on Intel and 11.0 and
-# later on Apple silicon; everything it links is built for the same architectures and versions.
+# macOS: the plug-in bundles are universal, for macOS 10.13 and later on Intel and 11.0 and
+# later on Apple silicon; everything they link is built for the same architectures and versions
+# (the top CMakeLists.txt lists those targets).
 # Tools and tests build for the machine's own architecture only (Homebrew's libraries have no
 # other). Floating-point flags are the ones above, on every architecture.
 if(APPLE)
-  set(FENMOOR_MACOS_ARCHITECTURES "arm64;x86_64" CACHE STRING "Architectures of the Audio Unit bundle")
+  set(FENMOOR_MACOS_ARCHITECTURES "arm64;x86_64" CACHE STRING "Architectures of the macOS bundles")
   set(fenmoor_macos_min_x86_64 10.13)
   set(fenmoor_macos_min_arm64 11.0)
   function(fenmoor_macos_bundle_code target)

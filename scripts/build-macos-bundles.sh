@@ -9,14 +9,16 @@
 # joins the slices into the universal bundles
 #   OUT/FenmoorAU.component   OUT/Fenmoor.clap   OUT/Fenmoor.vst3
 # laid out as the build lays them out. OUT/<arch>.log keeps each build's output. The arm64
-# slices carry the linker's ad-hoc code signature, which joining leaves as it is.
+# slices carry the linker's ad-hoc code signature, which joining leaves as it is. Each tree
+# builds with FENMOOR_BUNDLE_JOBS parallel jobs (default 4).
 set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/bundle}"
 mkdir -p "$out" && out="$(cd "$out" && pwd)"
 source "$root/scripts/llvm-tool.sh"
 lipo="$(llvm_tool llvm-lipo)" && llvm_tool ld64.lld >/dev/null || exit 1
-command -v clang++ >/dev/null || { echo "build-macos-bundles.sh: clang++ not found (package clang)" >&2; exit 1; }
+command -v clang++ >/dev/null ||
+  { echo "build-macos-bundles.sh: clang++ not found (package clang)" >&2; exit 1; }
 
 archs=(arm64 x86_64)
 bundles=(FenmoorAU.component Fenmoor.clap Fenmoor.vst3)
@@ -37,7 +39,7 @@ status=0
 for i in "${!archs[@]}"; do
   if ! wait "${pids[$i]}"; then
     cat "$out/${archs[$i]}.log" >&2
-    echo "build-macos-bundles.sh: the ${archs[$i]} slices do not build (log: $out/${archs[$i]}.log)" >&2
+    echo "build-macos-bundles.sh: the ${archs[$i]} slices do not build ($out/${archs[$i]}.log)" >&2
     status=1
   fi
 done

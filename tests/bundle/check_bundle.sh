@@ -39,6 +39,8 @@ fail() {
 
 bash "$root/scripts/build-macos-bundles.sh" "$out" >/dev/null || { echo "FAIL: the bundles do not build"; exit 1; }
 out="$(cd "$out" && pwd)"
+work=$(mktemp -d "${TMPDIR:-/tmp}/fenmoor-bundle-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
 archs=(arm64 x86_64)
 for arch in "${archs[@]}"; do
   grep -E "warning:" "$out/$arch.log" && fail "$arch: compiler or linker warnings"
@@ -86,7 +88,7 @@ check_bundle() {
 
   local arch thin exports commands c dylibs minos imports weak dylib symbol stub
   for arch in "${archs[@]}"; do
-    thin="$out/$name.$arch.thin"
+    thin="$work/$name.$arch"
     "$lipo" "$binary" -thin "$arch" -output "$thin" || { fail "$name $arch: no slice"; continue; }
 
     "$otool" -hv "$thin" | grep -q " BUNDLE " || fail "$name $arch: not an MH_BUNDLE"
@@ -127,8 +129,8 @@ check_bundle() {
     # The linker signs the arm64 slice ad hoc (macOS runs no unsigned arm64 code): every page
     # hash is recomputed.
     if [ "$arch" = arm64 ]; then
-      python3 "$here/code_signature.py" "$thin" >"$out/$name.signature.log" ||
-        fail "$name arm64: $(cat "$out/$name.signature.log")"
+      python3 "$here/code_signature.py" "$thin" >"$work/signature.log" ||
+        fail "$name arm64: $(cat "$work/signature.log")"
     fi
   done
 
@@ -162,13 +164,13 @@ check_bundle Fenmoor.vst3 \
   "_GetPluginFactory _bundleEntry _bundleExit" "$runtime_dylibs"
 
 # The signature check itself: one flipped code byte must be found.
-python3 - "$out/Fenmoor.clap.arm64.thin" "$out/flipped.thin" <<'PY' &&
+python3 - "$work/Fenmoor.clap.arm64" "$work/flipped" <<'PY' &&
 import sys
 data = bytearray(open(sys.argv[1], "rb").read())
 data[len(data) // 3] ^= 1
 open(sys.argv[2], "wb").write(data)
 PY
-  ! python3 "$here/code_signature.py" "$out/flipped.thin" >/dev/null ||
+  ! python3 "$here/code_signature.py" "$work/flipped" >/dev/null ||
   fail "the signature check passes a slice with a changed byte"
 
 # The Audio Unit's registration against the unit's own codes and VERSION; the VST3's

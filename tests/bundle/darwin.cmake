@@ -1,12 +1,11 @@
 # The macOS branch of the build, compiled here with Debian's clang and linked with ld64.lld
 # against the stand-in headers and .tbd stubs of sysroot/: one architecture per build tree
-# (FENMOOR_MACOS_ARCHITECTURES = arm64 or x86_64). It proves that the bundle compiles and
-# links; nothing of it runs here.
+# (FENMOOR_MACOS_ARCHITECTURES = arm64 or x86_64), as scripts/build-macos-bundles.sh uses it.
 set(CMAKE_SYSTEM_NAME Darwin)
 set(CMAKE_SYSTEM_PROCESSOR ${FENMOOR_MACOS_ARCHITECTURES})
 set(CMAKE_OSX_SYSROOT ${CMAKE_CURRENT_LIST_DIR}/sysroot)
 set(CMAKE_OSX_ARCHITECTURES ${FENMOOR_MACOS_ARCHITECTURES})
-# Compiler checks compile only: what the bundle links is checked by linking the bundle.
+# Compiler checks compile only: what the bundles link is checked by linking the bundles.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)

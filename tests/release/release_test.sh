@@ -158,10 +158,11 @@ macos_zip() {
     python3 tests/bundle/code_signature.py "$unpacked/Fenmoor.clap/Contents/MacOS/Fenmoor" &&
     python3 tests/bundle/code_signature.py "$unpacked/Fenmoor.vst3/Contents/MacOS/Fenmoor" || return 1
   cmp "$unpacked/Fenmoor manual.html" "$release/fenmoor-$version-manual.html" || return 1
-  # The read-me names each bundle's folders and its quarantine command.
+  # The read-me names each bundle's folders and its quarantine command (a literal ~ in the text).
   local readme="$unpacked/README.txt" folder
   for pair in FenmoorAU.component:Components Fenmoor.vst3:VST3 Fenmoor.clap:CLAP; do
     bundle=${pair%%:*} folder=${pair#*:}
+    # shellcheck disable=SC2088
     grep -qF "~/Library/Audio/Plug-Ins/$folder" "$readme" && grep -qF "/Library/Audio/Plug-Ins/$folder" "$readme" &&
       grep -qF "xattr -dr com.apple.quarantine ~/Library/Audio/Plug-Ins/$folder/$bundle" "$readme" ||
       { echo "README.txt lacks the folders or quarantine command of $bundle"; return 1; }

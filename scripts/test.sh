@@ -8,7 +8,8 @@
 #   - the 64-bit ARM builds (GCC and clang) and their tests under qemu, golden table included,
 #   - the macOS bundle check: FenmoorAU.component, Fenmoor.clap and Fenmoor.vst3 compiled and
 #     linked for arm64 and x86_64 against our stand-in headers and stubs, then their files
-#     checked,
+#     checked, then their code run here through the test hosts (each x86_64 slice natively,
+#     each arm64 slice under qemu), golden tables included,
 #   - the release files (scripts/release.sh, the macOS zip of those bundles included) and their
 #     installation as a user meets it.
 # Exits non-zero when any build or test fails.
@@ -43,6 +44,9 @@ run_tests arm64-clang
 echo "== macOS bundle check"
 wait "$bundle_pid" || failed+=("macOS bundle check")
 cat "$bundle_log"
+# The bundles' own code through the test hosts: x86_64 slices natively, arm64 ones under qemu.
+echo "== macOS bundle code"
+bash tests/macho/run_bundles.sh || failed+=("macOS bundle code")
 # The Windows tests run under wine with a private prefix and a server started beforehand.
 bash scripts/with-wine.sh bash -c 'ctest --preset win64 -j 4 && ctest --preset win32 -j 4' ||
   failed+=("test win64/win32")

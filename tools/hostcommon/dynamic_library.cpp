@@ -10,6 +10,8 @@ namespace fenmoor::host {
 
 namespace {
 
+const DynamicLibrary::Loader* otherLoader = nullptr;
+
 #if defined(_WIN32)
 void* loadLibrary(const std::string& path, std::string& error)
 {
@@ -53,16 +55,26 @@ std::unique_ptr<DynamicLibrary> DynamicLibrary::open(const std::string& path, st
         error = "cannot load a plug-in without a file name";
         return nullptr;
     }
-    void* handle = loadLibrary(path, error);
+    const Loader* loader = otherLoader;
+    void* handle = loader ? loader->open(path, error) : loadLibrary(path, error);
     if (!handle) return nullptr;
-    return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle, path));
+    return std::unique_ptr<DynamicLibrary>(new DynamicLibrary(handle, path, loader));
 }
 
-DynamicLibrary::~DynamicLibrary() { closeLibrary(handle_); }
+DynamicLibrary::~DynamicLibrary()
+{
+    if (loader_)
+        loader_->close(handle_);
+    else
+        closeLibrary(handle_);
+}
 
 void* DynamicLibrary::symbol(const char* name) const
 {
-    return name ? findSymbol(handle_, name) : nullptr;
+    if (!name) return nullptr;
+    return loader_ ? loader_->symbol(handle_, name) : findSymbol(handle_, name);
 }
+
+void DynamicLibrary::setLoader(const Loader* loader) { otherLoader = loader; }
 
 }  // namespace fenmoor::host

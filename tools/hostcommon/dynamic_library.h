@@ -23,10 +23,24 @@ public:
     void* symbol(const char* name) const;
     const std::string& path() const { return path_; }
 
+    // For test programs that load plug-in files of another system (a macOS bundle's code): from
+    // now on open() goes through `loader` (null: the system's loader again). The hosts never set
+    // one; a library keeps the loader it was opened with.
+    struct Loader {
+        void* (*open)(const std::string& path, std::string& error);  // null and a reason
+        void* (*symbol)(void* handle, const char* name);
+        void (*close)(void* handle);
+    };
+    static void setLoader(const Loader* loader);
+
 private:
-    DynamicLibrary(void* handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    DynamicLibrary(void* handle, std::string path, const Loader* loader)
+        : handle_(handle), path_(std::move(path)), loader_(loader)
+    {
+    }
     void* handle_;
     std::string path_;
+    const Loader* loader_;
 };
 
 }  // namespace fenmoor::host

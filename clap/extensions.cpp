@@ -169,7 +169,8 @@ bool ClapEffect::load(const clap_istream_t* stream)
         if (got <= 0 || static_cast<uint64_t>(got) > left) return false;
         done += static_cast<std::size_t>(got);
     }
-    if (!effect_.loadState(bytes, sizeof bytes)) return false;
+    // A non-finite value refuses the whole state: the host's project never holds one of ours.
+    if (!effect_.loadFiniteState(bytes, sizeof bytes)) return false;
     valuesLoaded_.store(true, std::memory_order_relaxed);
     return true;
 }

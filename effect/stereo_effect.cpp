@@ -1,5 +1,6 @@
 #include "stereo_effect.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -71,6 +72,20 @@ bool StereoEffect::loadState(const void* data, std::size_t size)
         values_[i].store(v, std::memory_order_relaxed);
     }
     return true;
+}
+
+bool StereoEffect::isFiniteState(const void* data, std::size_t size)
+{
+    if (!data || size < stateBytes) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < controlCount; ++i)
+        if (!std::isfinite(readLittleEndian(bytes + 4 * i))) return false;
+    return true;
+}
+
+bool StereoEffect::loadFiniteState(const void* data, std::size_t size)
+{
+    return isFiniteState(data, size) && loadState(data, stateBytes);
 }
 
 BlockSettings StereoEffect::blockSettings(VstEntryPrecision entry) const

@@ -122,7 +122,8 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     if (!data) return LV2_STATE_ERR_NO_PROPERTY;
     if (type != plugin->chunkType || size != StereoEffect::stateBytes)
         return LV2_STATE_ERR_BAD_TYPE;
-    plugin->effect.loadState(data, size);
+    // A non-finite value refuses the whole state: the host's project never holds one of ours.
+    if (!plugin->effect.loadFiniteState(data, size)) return LV2_STATE_ERR_UNKNOWN;
     return LV2_STATE_SUCCESS;
 }
 

@@ -87,8 +87,8 @@ public:
                                        vst3::TBool state) override;
     vst3::tresult VST3_API setActive(vst3::TBool state) override;
     // IComponent::setState / getState: the effect's 24 bytes at the stream's position; setState
-    // also takes a VST 2 preset-file stream of this plug-in. A truncated or foreign state is
-    // refused (kResultFalse) and changes nothing.
+    // also takes a VST 2 preset-file stream of this plug-in. A truncated or foreign state, or
+    // one holding a non-finite value, is refused (kResultFalse) and changes nothing.
     vst3::tresult componentSetState(vst3::IBStream* state) override;
     vst3::tresult componentGetState(vst3::IBStream* state) override;
 
@@ -149,6 +149,8 @@ private:
     // toward 0 otherwise, by 1 / fadeFrames_ per frame.
     float dryShare_ = 0.0f;
     int32_t fadeFrames_ = 1;
+    // [audio-thread] Whether a frame has been rendered since the last activation.
+    bool heard_ = false;
     // The controller's values, as the host last set or read them.
     double controllerValues_[parameterCount] = {};
 };

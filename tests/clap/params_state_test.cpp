@@ -6,6 +6,7 @@
 
 #include "clap_fixture.h"
 #include "controls.h"
+#include "non_finite.h"
 #include "tail_bound.h"
 
 namespace fenmoor::claptest {
@@ -155,6 +156,33 @@ TEST(ClapState, BrokenStreamsAreRefused)
     EXPECT_FALSE(state->save(clap->plugin(), &full));
     EXPECT_FALSE(state->save(clap->plugin(), &broken));
     EXPECT_FALSE(state->save(clap->plugin(), nullptr));
+    Bytes saved;
+    ASSERT_TRUE(clap->saveState(saved));
+    EXPECT_EQ(saved, good);
+}
+
+// A state holding a NaN or an infinity anywhere is refused whole, also between the blocks of a
+// running instance: the values, the next save and the sound stay those of the last good state.
+TEST(ClapState, NonFiniteValuesRefuseTheWholeState)
+{
+    auto clap = runningClap();
+    auto reference = runningClap();
+    ASSERT_TRUE(clap && reference);
+    const Bytes good = stateOf(odd);
+    ASSERT_TRUE(clap->loadState(good));
+    ASSERT_TRUE(reference->loadState(good));
+    StereoBuffer<float> in(64), out(64), expected(64);
+    for (uint32_t f = 0; f < 64; ++f) in.left[f] = in.right[f] = noise(0, f);
+    const EventList none;
+    for (int i = 0; i < controlCount; ++i)
+        for (uint32_t bits : test::nonFiniteBits) {
+            EXPECT_FALSE(clap->loadState(test::withBitsAt(good, i, bits))) << i << " " << bits;
+            ASSERT_EQ(clap->process(in.channels(), out.channels(), 64, none),
+                      CLAP_PROCESS_CONTINUE);
+            reference->process(in.channels(), expected.channels(), 64, none);
+            ASSERT_EQ(out.left, expected.left) << i << " " << bits;
+            ASSERT_EQ(out.right, expected.right) << i << " " << bits;
+        }
     Bytes saved;
     ASSERT_TRUE(clap->saveState(saved));
     EXPECT_EQ(saved, good);

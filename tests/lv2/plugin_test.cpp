@@ -7,6 +7,7 @@
 
 #include "heap_counter.h"
 #include "lv2_fixture.h"
+#include "non_finite.h"
 #include "stereo_effect.h"
 
 namespace fenmoor::lv2test {
@@ -246,6 +247,24 @@ TEST(Lv2Plugin, RestoreRefusesWhatIsNotItsState)
     std::vector<lv2host::StateProperty> wrongType{
         {key, rig.instance->urids().map(LV2_ATOM__String), 0, std::vector<unsigned char>(24)}};
     EXPECT_EQ(rig.instance->restore(wrongType), LV2_STATE_ERR_BAD_TYPE);
+
+    // A NaN or an infinity anywhere refuses the whole state, also between running blocks: the
+    // next save holds the last good values.
+    const float good[controlCount] = {0.65f, 0.75f, 0.15f, 0.3f, 0.35f, 0.7f};
+    for (int i = 0; i < controlCount; ++i) rig.controls[i] = portValueFor(i, good[i]);
+    ASSERT_EQ(rig.instance->restore(stateOf(rig, good)), LV2_STATE_SUCCESS);
+    const std::vector<unsigned char> goodBytes = stateOf(rig, good)[0].value;
+    for (int i = 0; i < controlCount; ++i)
+        for (uint32_t bits : test::nonFiniteBits) {
+            auto bad = stateOf(rig, good);
+            bad[0].value = test::withBitsAt(bad[0].value, i, bits);
+            EXPECT_NE(rig.instance->restore(bad), LV2_STATE_SUCCESS) << i << " " << bits;
+            rig.run(16);
+        }
+    std::vector<lv2host::StateProperty> kept;
+    ASSERT_EQ(rig.instance->save(kept), LV2_STATE_SUCCESS);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].value, goodBytes);
 
     // A host without the URID map gets no state, but a working plug-in.
     std::srand(1);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controls.h"
+#include "non_finite.h"
 #include "vst3_fixture.h"
 #include "vst_library.h"
 #include "vst_plugin.h"
@@ -208,6 +209,21 @@ TEST(Vst3State, RefusesTruncatedForeignOrGarbageStatesAndKeepsItsValues)
         ASSERT_TRUE(plugin->saveState(after));
         EXPECT_EQ(after, before) << c.what;
     }
+    // Any non-finite value, in any place, refuses the whole state, also while processing.
+    auto running = startedInstance();
+    ASSERT_TRUE(running);
+    ASSERT_EQ(running->loadState(stateOf(odd)), vst3::kResultOk);
+    for (int i = 0; i < controlCount; ++i)
+        for (uint32_t bits : test::nonFiniteBits) {
+            const Bytes bad = test::withBitsAt(stateOf(odd), i, bits);
+            EXPECT_EQ(running->loadState(bad), vst3::kResultFalse) << i << " " << bits;
+            MemoryStream stream(bad);
+            EXPECT_EQ(running->controller()->setComponentState(&stream), vst3::kResultFalse);
+        }
+    Bytes kept;
+    ASSERT_TRUE(running->saveState(kept));
+    EXPECT_EQ(kept, stateOf(odd));
+
     auto plugin = newInstance();
     ASSERT_TRUE(plugin);
     EXPECT_EQ(plugin->component()->setState(nullptr), vst3::kInvalidArgument);

@@ -2,6 +2,7 @@
 // buffers and odd parameter queues, the tail, and no heap call inside process.
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "heap_counter.h"
 #include "vst3_fixture.h"
@@ -36,13 +37,13 @@ StereoBuffer<Sample> noiseBuffer(int32_t n = frames)
 // Runs `calls` blocks of `block` frames; the change list is sent with the first.
 template <typename Sample>
 std::vector<Sample> run(Vst3Plugin& plugin, int calls, int32_t block,
-                        ParameterChanges* first = nullptr)
+                        vst3::IParameterChanges* first = nullptr)
 {
     std::vector<Sample> all;
     for (int k = 0; k < calls; ++k) {
         auto in = noiseBuffer<Sample>(block);
         StereoBuffer<Sample> out(block);
-        ParameterChanges* changes = k == 0 ? first : nullptr;
+        vst3::IParameterChanges* changes = k == 0 ? first : nullptr;
         const vst3::tresult r =
             sizeof(Sample) == 4
                 ? plugin.process32(reinterpret_cast<float**>(in.channels()),
@@ -254,6 +255,93 @@ TEST(Vst3Process, IgnoresUnknownParametersAndNaNAndClampsOffsetsAndValues)
     std::vector<unsigned char> state;
     ASSERT_TRUE(odd->saveState(state));
     EXPECT_EQ(stateValue(state, 5), 0.25f);
+}
+
+// A host whose lists claim 0x7fffffff queues and points. Past the real entries its calls either
+// fail (a null queue, a refused point) or keep answering with the last real one; every call
+// is counted.
+class LyingQueue final : public vst3host::HostObject<vst3::IParamValueQueue> {
+public:
+    LyingQueue(vst3::IParamValueQueue* real, bool keepsAnswering, long& calls)
+        : real_(real), keepsAnswering_(keepsAnswering), calls_(calls)
+    {
+    }
+    vst3::tresult VST3_API queryInterface(const char*, void**) override { return vst3::kNoInterface; }
+    vst3::ParamID VST3_API getParameterId() override { return real_->getParameterId(); }
+    vst3::int32 VST3_API getPointCount() override { return 0x7fffffff; }
+    vst3::tresult VST3_API getPoint(vst3::int32 index, vst3::int32* offset,
+                                    vst3::ParamValue* value) override
+    {
+        ++calls_;
+        const vst3::int32 last = real_->getPointCount() - 1;
+        return real_->getPoint(keepsAnswering_ && index > last ? last : index, offset, value);
+    }
+    vst3::tresult VST3_API addPoint(vst3::int32, vst3::ParamValue, vst3::int32*) override
+    {
+        return vst3::kResultFalse;
+    }
+
+private:
+    vst3::IParamValueQueue* real_;
+    bool keepsAnswering_;
+    long& calls_;
+};
+
+class LyingChanges final : public vst3host::HostObject<vst3::IParameterChanges> {
+public:
+    LyingChanges(ParameterChanges& real, bool keepsAnswering) : keepsAnswering_(keepsAnswering)
+    {
+        for (vst3::int32 q = 0; q < real.getParameterCount(); ++q)
+            queues_.emplace_back(real.getParameterData(q), keepsAnswering, pointCalls);
+    }
+    vst3::tresult VST3_API queryInterface(const char*, void**) override { return vst3::kNoInterface; }
+    vst3::int32 VST3_API getParameterCount() override { return 0x7fffffff; }
+    vst3::IParamValueQueue* VST3_API getParameterData(vst3::int32 index) override
+    {
+        ++queueCalls;
+        const auto real = static_cast<vst3::int32>(queues_.size());
+        if (index < real) return &queues_[index];
+        return keepsAnswering_ ? &queues_.back() : nullptr;
+    }
+    vst3::IParamValueQueue* VST3_API addParameterData(const vst3::ParamID*, vst3::int32*) override
+    {
+        return nullptr;
+    }
+
+    long queueCalls = 0, pointCalls = 0;
+
+private:
+    bool keepsAnswering_;
+    std::deque<LyingQueue> queues_;
+};
+
+// However large the counts, a block reads the real entries, stops at the first failing call
+// and never reads more points of a queue than the block has frames to put them on; it sounds
+// as the honest host's block.
+TEST(Vst3Process, HostsLyingAboutCountsCannotStallABlock)
+{
+    constexpr int32_t block = 512;
+    ParameterChanges honest;
+    honest.add(4, 0, 0.25);
+    honest.add(4, 100, 0.75);
+    honest.add(3, 300, 0.1);
+    auto reference = startedInstance();
+    ASSERT_TRUE(reference);
+    const std::vector<float> expected = run<float>(*reference, 2, block, &honest);
+    for (bool keepsAnswering : {false, true}) {
+        auto plugin = startedInstance();
+        ASSERT_TRUE(plugin);
+        LyingChanges lying(honest, keepsAnswering);
+        EXPECT_EQ(run<float>(*plugin, 2, block, &lying), expected) << keepsAnswering;
+        if (keepsAnswering) {
+            // Every queue read (a few per parameter at most) and its points up to one a frame.
+            EXPECT_LE(lying.queueCalls, 1000) << "queues read";
+            EXPECT_LE(lying.pointCalls, lying.queueCalls * (block + 2)) << "points read";
+        } else {
+            EXPECT_EQ(lying.queueCalls, 3) << "the two real queues and the failing one";
+            EXPECT_EQ(lying.pointCalls, 2 + 1 + 2) << "the three real points, one failure each";
+        }
+    }
 }
 
 TEST(Vst3Process, NoLatencyAndATailWithinTheReverbsBound)

@@ -316,7 +316,8 @@ TEST(Vst3Parameters, TheControllerKeepsHostValuesWithoutCallingBack)
     EXPECT_EQ(c->setParamNormalized(3, 0.123456789), vst3::kResultOk);
     EXPECT_EQ(c->getParamNormalized(3), 0.123456789);
     EXPECT_EQ(c->setParamNormalized(0, 0.5), vst3::kResultOk);
-    EXPECT_EQ(c->getParamNormalized(0), 5.0 / 9.0) << "a stepped value is its step";
+    // A stepped value is its step, the VST 2.4 form's (0.5 x 9.99 = 4.995: step 4).
+    EXPECT_EQ(c->getParamNormalized(0), 4.0 / 9.0);
     EXPECT_EQ(c->setParamNormalized(bypassId, 1.0), vst3::kResultOk);
     EXPECT_EQ(c->getParamNormalized(bypassId), 1.0);
     EXPECT_EQ(c->setParamNormalized(4, NAN), vst3::kResultFalse);

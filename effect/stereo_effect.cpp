@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cycle_clock.h"
+
 namespace fenmoor {
 
 namespace {
@@ -93,6 +95,11 @@ BlockSettings StereoEffect::blockSettings(VstEntryPrecision entry) const
     float v[controlCount];
     for (int i = 0; i < controlCount; ++i) v[i] = values_[i].load(std::memory_order_relaxed);
     return vstBlockSettings(v, sampleRate(), nativeCycleStepPrecision, entry);
+}
+
+uint32_t StereoEffect::latencyFrames() const
+{
+    return static_cast<uint32_t>(framesPerCycle(blockSettings(VstEntryPrecision::Single).cycleStep));
 }
 
 double StereoEffect::tailSeconds() const

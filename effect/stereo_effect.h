@@ -66,6 +66,11 @@ public:
     // The settings a block would run with now (tests, tail bounds).
     BlockSettings blockSettings(VstEntryPrecision entry) const;
 
+    // [thread-safe] Frames the output is late against the input at the current rate: one
+    // engine cycle. With Dry/Wet 0 an input frame leaves whole this many frames later (1 up to
+    // 48000 Hz, 2 at 88200 and 96000 Hz, 4 at 176400 and 192000 Hz).
+    uint32_t latencyFrames() const;
+
     // [thread-safe] Seconds the reverb keeps sounding after its input stops, for the current
     // values and rate (at most maxTailSeconds).
     double tailSeconds() const;

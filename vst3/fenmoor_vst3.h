@@ -99,7 +99,11 @@ public:
     vst3::tresult VST3_API getBusArrangement(vst3::int32 dir, vst3::int32 index,
                                              vst3::SpeakerArrangement* arr) override;
     vst3::tresult VST3_API canProcessSampleSize(vst3::int32 symbolicSampleSize) override;
-    vst3::uint32 VST3_API getLatencySamples() override { return 0; }
+    // One engine cycle at the rate of setupProcessing (the output is that late).
+    vst3::uint32 VST3_API getLatencySamples() override
+    {
+        return effect_ ? effect_->latencyFrames() : 1;
+    }
     vst3::tresult VST3_API setupProcessing(vst3::ProcessSetup* setup) override;
     vst3::tresult VST3_API setProcessing(vst3::TBool state) override;
     vst3::tresult VST3_API process(vst3::ProcessData* data) override;

@@ -6,6 +6,7 @@
 
 #include "clap_fixture.h"
 #include "controls.h"
+#include "dry_latency.h"
 #include "non_finite.h"
 #include "tail_bound.h"
 
@@ -188,11 +189,34 @@ TEST(ClapState, NonFiniteValuesRefuseTheWholeState)
     EXPECT_EQ(saved, good);
 }
 
+// The latency reported at each rate is when the dry signal leaves: one engine cycle. Of the
+// impulses at the frames of one cycle, exactly one meets a cycle and is heard.
+TEST(ClapLatency, IsWhenTheDrySignalLeaves)
+{
+    for (const auto [rate, expected] : test::latencyRates) {
+        uint32_t latency = 0;
+        int heard = 0;
+        for (size_t at = 0; at == 0 || at < latency; ++at) {
+            auto clap = runningClap(rate);
+            ASSERT_TRUE(clap);
+            latency = clap->latency();
+            ASSERT_GE(latency, 1u);
+            StereoBuffer<float> in(64), out(64);
+            in.left[at] = in.right[at] = 1.0f;
+            EventList dry;
+            dry.add({0, kDryWet, 0.0});
+            ASSERT_EQ(clap->process(in.channels(), out.channels(), 64, dry), CLAP_PROCESS_CONTINUE);
+            heard += test::impulseHeardAfter(out.left, at, latency);
+        }
+        EXPECT_EQ(heard, 1) << rate;
+        EXPECT_EQ(latency, expected) << rate;
+    }
+}
+
 TEST(ClapTail, FollowsTheControlsAndTellsTheHost)
 {
     auto clap = runningClap(48000.0);
     ASSERT_TRUE(clap);
-    EXPECT_EQ(clap->extension<clap_plugin_latency_t>(CLAP_EXT_LATENCY)->get(clap->plugin()), 0u);
     const uint32_t before = clap->tail();
     EXPECT_GT(before, 0u);
     StereoBuffer<float> in(64), out(64);

@@ -5,6 +5,7 @@
 
 #include <lv2/atom/atom.h>
 
+#include "dry_latency.h"
 #include "heap_counter.h"
 #include "lv2_fixture.h"
 #include "non_finite.h"
@@ -273,6 +274,28 @@ TEST(Lv2Plugin, RestoreRefusesWhatIsNotItsState)
     std::vector<lv2host::StateProperty> saved;
     EXPECT_EQ(unmapped->save(saved), LV2_STATE_ERR_NO_FEATURE);
     EXPECT_TRUE(saved.empty());
+}
+
+// The latency port shows, from the first run, when the dry signal leaves: one engine cycle.
+// Of the impulses at the frames of one cycle, exactly one meets a cycle and is heard.
+TEST(Lv2Plugin, TheLatencyPortIsWhenTheDrySignalLeaves)
+{
+    for (const auto [rate, expected] : test::latencyRates) {
+        float latency = 0.0f;
+        int heard = 0;
+        for (size_t at = 0; at == 0 || at < latency; ++at) {
+            Rig rig(rate, 64);
+            rig.instance->connect(lv2::kLatency, &latency);
+            rig.controls[kDryWet] = 0.0f;
+            silence(rig);
+            rig.inLeft[at] = rig.inRight[at] = 1.0f;
+            rig.run(64);
+            ASSERT_GE(latency, 1.0f);
+            heard += test::impulseHeardAfter(rig.outLeft, at, static_cast<uint32_t>(latency));
+        }
+        EXPECT_EQ(heard, 1) << rate;
+        EXPECT_EQ(latency, static_cast<float>(expected)) << rate;
+    }
 }
 
 TEST(Lv2Plugin, ReactivationStartsANewTailFirstActivationKeepsTheSeeds)

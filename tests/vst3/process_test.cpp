@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 
+#include "dry_latency.h"
 #include "heap_counter.h"
 #include "vst3_fixture.h"
 
@@ -344,11 +345,34 @@ TEST(Vst3Process, HostsLyingAboutCountsCannotStallABlock)
     }
 }
 
-TEST(Vst3Process, NoLatencyAndATailWithinTheReverbsBound)
+// The latency reported at each rate is when the dry signal leaves: one engine cycle. Of the
+// impulses at the frames of one cycle, exactly one meets a cycle and is heard.
+TEST(Vst3Process, TheLatencyIsWhenTheDrySignalLeaves)
+{
+    for (const auto [rate, expected] : test::latencyRates) {
+        uint32_t latency = 0;
+        int heard = 0;
+        for (size_t at = 0; at == 0 || at < latency; ++at) {
+            auto plugin = startedInstance(rate);
+            ASSERT_TRUE(plugin);
+            latency = plugin->processor()->getLatencySamples();
+            ASSERT_GE(latency, 1u);
+            StereoBuffer<float> in(64), out(64);
+            in.left[at] = in.right[at] = 1.0f;
+            ParameterChanges dry;
+            dry.add(4, 0, 0.0);
+            ASSERT_EQ(plugin->process32(in.channels(), out.channels(), 64, &dry), vst3::kResultOk);
+            heard += test::impulseHeardAfter(out.left, at, latency);
+        }
+        EXPECT_EQ(heard, 1) << rate;
+        EXPECT_EQ(latency, expected) << rate;
+    }
+}
+
+TEST(Vst3Process, ATailWithinTheReverbsBound)
 {
     auto plugin = startedInstance(44100.0);
     ASSERT_TRUE(plugin);
-    EXPECT_EQ(plugin->processor()->getLatencySamples(), 0u);
     const vst3::uint32 tail = plugin->processor()->getTailSamples();
     EXPECT_GT(tail, 0u);
     EXPECT_LE(tail, 180u * 44100u);

@@ -99,7 +99,8 @@ BlockSettings StereoEffect::blockSettings(VstEntryPrecision entry) const
 
 uint32_t StereoEffect::latencyFrames() const
 {
-    return static_cast<uint32_t>(framesPerCycle(blockSettings(VstEntryPrecision::Single).cycleStep));
+    const float cycleStep = blockSettings(VstEntryPrecision::Single).cycleStep;
+    return static_cast<uint32_t>(framesPerCycle(cycleStep));
 }
 
 double StereoEffect::tailSeconds() const

@@ -146,10 +146,11 @@ void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from
                                            : std::max(target, dryShare_ - step);
             // The fade's end points are exact: all input, or all reverb.
             const Sample share = static_cast<Sample>(dryShare_);
-            for (int c = 0; c < 2; ++c)
-                out[c][from + done + f] = dryShare_ == 1.0f   ? dry[c][f]
-                                          : dryShare_ == 0.0f ? wet[c][f]
-                                                              : wet[c][f] + (dry[c][f] - wet[c][f]) * share;
+            for (int c = 0; c < 2; ++c) {
+                const Sample d = dry[c][f], w = wet[c][f];
+                out[c][from + done + f] =
+                    dryShare_ == 1.0f ? d : (dryShare_ == 0.0f ? w : w + (d - w) * share);
+            }
         }
     }
 }

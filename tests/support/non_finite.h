@@ -13,8 +13,7 @@ inline constexpr uint32_t nonFiniteBits[] = {0x7fc0dead, 0xffc00000, 0x7f800001,
 template <typename Bytes>
 Bytes withBitsAt(Bytes state, int index, uint32_t bits)
 {
-    for (int b = 0; b < 4; ++b)
-        state[4 * index + b] = static_cast<unsigned char>(bits >> (8 * b));
+    for (int b = 0; b < 4; ++b) state[4 * index + b] = static_cast<unsigned char>(bits >> (8 * b));
     return state;
 }
 

@@ -267,7 +267,10 @@ public:
         : real_(real), keepsAnswering_(keepsAnswering), calls_(calls)
     {
     }
-    vst3::tresult VST3_API queryInterface(const char*, void**) override { return vst3::kNoInterface; }
+    vst3::tresult VST3_API queryInterface(const char*, void**) override
+    {
+        return vst3::kNoInterface;
+    }
     vst3::ParamID VST3_API getParameterId() override { return real_->getParameterId(); }
     vst3::int32 VST3_API getPointCount() override { return 0x7fffffff; }
     vst3::tresult VST3_API getPoint(vst3::int32 index, vst3::int32* offset,
@@ -295,7 +298,10 @@ public:
         for (vst3::int32 q = 0; q < real.getParameterCount(); ++q)
             queues_.emplace_back(real.getParameterData(q), keepsAnswering, pointCalls);
     }
-    vst3::tresult VST3_API queryInterface(const char*, void**) override { return vst3::kNoInterface; }
+    vst3::tresult VST3_API queryInterface(const char*, void**) override
+    {
+        return vst3::kNoInterface;
+    }
     vst3::int32 VST3_API getParameterCount() override { return 0x7fffffff; }
     vst3::IParamValueQueue* VST3_API getParameterData(vst3::int32 index) override
     {

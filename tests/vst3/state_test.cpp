@@ -281,7 +281,8 @@ TEST(Vst3State, Vst2AutomationValuesPickTheVst2Steps)
     for (int control : {kDamping, kUnSolid, kUnReflc}) {
         const int32_t steps = controlSpecs[control].steps;
         std::vector<float> values = valuesNearStepBoundaries(control);
-        for (int32_t k = 0; k <= steps; ++k) values.push_back(static_cast<float>(double(k) / steps));
+        for (int32_t k = 0; k <= steps; ++k)
+            values.push_back(static_cast<float>(double(k) / steps));
         for (float v : values) {
             vst2->setParameter(control, v);
             const int32_t vst2Step = vstStep(control, stateValue(vst2->getChunk(false), control));
@@ -302,13 +303,15 @@ TEST(Vst3State, Vst2AutomationValuesPickTheVst2Steps)
     }
 
     // The sound, for values in the slivers where the two rules part.
-    constexpr int32_t frames = 2048;
+    constexpr int32_t frames = 8192;
     const struct {
         int control;
         float value;
-    } slivers[] = {{kDamping, 0.1f},  {kDamping, 0.1f + 0x1p-20f}, {kDamping, 0.9f},
-                   {kDamping, 0.9005f}, {kUnSolid, 0.8f}, {kUnSolid, 0.8012f},
-                   {kUnReflc, 0.2f}, {kUnReflc, 0.4005f}, {kUnReflc, 0.6f}};
+    } slivers[] = {{kDamping, 0.1f},    {kDamping, 0.1f + 0x1p-20f},
+                   {kDamping, 0.9f},    {kDamping, 0.9005f},
+                   {kUnSolid, 0.8f},    {kUnSolid, 0.8012f},
+                   {kUnReflc, 0.2f},    {kUnReflc, 0.4005f},
+                   {kUnReflc, 0.6f}};
     StereoBuffer<float> in(frames);
     for (int32_t f = 0; f < frames; ++f) {
         in.left[f] = static_cast<float>((f * 7919) % 1000) / 1000.0f - 0.5f;
@@ -320,10 +323,15 @@ TEST(Vst3State, Vst2AutomationValuesPickTheVst2Steps)
         ASSERT_TRUE(a && b);
         a->setSampleRate(48000.0f);
         a->resume();
+        // The shortest predelay and all reverb, so that the tail is soon heard.
+        a->setParameter(kPredelay, 0.0f);
+        a->setParameter(kDryWet, 1.0f);
         a->setParameter(s.control, s.value);
         StereoBuffer<float> outA(frames), outB(frames);
         a->processFloat(in.channels(), outA.channels(), frames);
         ParameterChanges change;
+        change.add(kPredelay, 0, 0.0);
+        change.add(kDryWet, 0, 1.0);
         change.add(static_cast<vst3::ParamID>(s.control), 0, s.value);
         ASSERT_EQ(b->process32(in.channels(), outB.channels(), frames, &change), vst3::kResultOk);
         EXPECT_EQ(outA.left, outB.left) << controlSpecs[s.control].name << " at " << s.value;

@@ -108,6 +108,15 @@ void checkBypass(int32_t sampleSize)
     }
     EXPECT_EQ(framesNotTheInput(faded, fadeFrames), 0);
 
+    // Switched on inside a call (frame 440 of 512): the fade ends inside the next call's first
+    // pass through the plug-in's buffers, and the input leaves bit for bit from there.
+    auto midCall = startedInstance(48000.0, sampleSize);
+    ASSERT_TRUE(midCall);
+    ParameterChanges onInside;
+    onInside.add(bypassId, 440, 1.0);
+    run<Sample>(*midCall, 1, 512, &onInside);
+    EXPECT_EQ(framesNotTheInput(run<Sample>(*midCall, 1, 512), fadeFrames - (512 - 440)), 0);
+
     // The reverb ran on behind it: once the fade back is over, both sound exactly as the
     // instance never bypassed.
     const std::vector<Sample> back = run<Sample>(*late, 1, 1400, &off);

@@ -93,8 +93,12 @@ bool CLAP_CALL stateLoad(const clap_plugin_t* p, const clap_istream_t* stream)
 
 const clap_plugin_state_t state = {stateSave, stateLoad};
 
-// [thread-safe] Nothing is looked ahead; the tail follows the controls.
-uint32_t CLAP_CALL latencyGet(const clap_plugin_t*) { return 0; }
+// [thread-safe] The output is one engine cycle late (the rate is the activation's); the tail
+// follows the controls.
+uint32_t CLAP_CALL latencyGet(const clap_plugin_t* p)
+{
+    return self(p) ? self(p)->latencySamples() : 0;
+}
 const clap_plugin_latency_t latency = {latencyGet};
 
 uint32_t CLAP_CALL tailGet(const clap_plugin_t* p) { return self(p) ? self(p)->tailSamples() : 0; }
@@ -169,7 +173,8 @@ bool ClapEffect::load(const clap_istream_t* stream)
         if (got <= 0 || static_cast<uint64_t>(got) > left) return false;
         done += static_cast<std::size_t>(got);
     }
-    if (!effect_.loadState(bytes, sizeof bytes)) return false;
+    // A non-finite value refuses the whole state: the host's project never holds one of ours.
+    if (!effect_.loadFiniteState(bytes, sizeof bytes)) return false;
     valuesLoaded_.store(true, std::memory_order_relaxed);
     return true;
 }

@@ -82,9 +82,38 @@ void silence(Channels<Sample>& c, uint32_t frames)
         for (uint32_t f = 0; f < frames; ++f) channel[f] = Sample(0);
 }
 
-uint32_t eventCount(const clap_input_events_t* events)
+template <typename Sample>
+void silenceChannels(Sample* const* channels, uint32_t count, uint32_t frames)
 {
-    return events && events->size && events->get ? events->size(events) : 0;
+    for (uint32_t c = 0; c < count; ++c)
+        if (channels[c])
+            for (uint32_t f = 0; f < frames; ++f) channels[c][f] = Sample(0);
+}
+
+// A refused block: whatever output channels the host handed over (at most the two it was
+// offered) are silent, so nothing stale reaches the speakers.
+void silenceOutputs(const clap_process_t& p)
+{
+    if (p.audio_outputs_count < 1 || !p.audio_outputs) return;
+    const clap_audio_buffer_t& out = p.audio_outputs[0];
+    const uint32_t count = out.channel_count < 2 ? out.channel_count : 2;
+    if (out.data32)
+        silenceChannels(out.data32, count, p.frames_count);
+    else if (out.data64)
+        silenceChannels(out.data64, count, p.frames_count);
+}
+
+// Events a block reads at most per frame: a value for every control at every frame, and room
+// for the events of other kinds a host may send along. A list claiming more is read no
+// further, so a host's bad count cannot hold up the audio thread.
+constexpr uint64_t maxEventsPerFrame = 64;
+
+uint32_t eventCount(const clap_input_events_t* events, uint32_t frames)
+{
+    if (!events || !events->size || !events->get) return 0;
+    const uint32_t claimed = events->size(events);
+    const uint64_t bound = maxEventsPerFrame * (frames > 0 ? frames : 1);
+    return claimed < bound ? claimed : static_cast<uint32_t>(bound);
 }
 
 // Every event readable, within the block and in time order.
@@ -189,17 +218,24 @@ void ClapEffect::reset()
 
 int32_t ClapEffect::process(const clap_process_t* p)
 {
-    if (!p || !active_.load(std::memory_order_relaxed)) return CLAP_PROCESS_ERROR;
+    if (!p) return CLAP_PROCESS_ERROR;
+    if (!active_.load(std::memory_order_relaxed)) {
+        silenceOutputs(*p);
+        return CLAP_PROCESS_ERROR;
+    }
     const uint32_t frames = p->frames_count;
     if (frames == 0) return CLAP_PROCESS_CONTINUE;  // a host's probe: nothing to do
 
     Channels<float> single{};
     Channels<double> twice{};
     bool isDouble = false;
-    if (!findChannels(*p, single, twice, isDouble)) return CLAP_PROCESS_ERROR;
+    if (!findChannels(*p, single, twice, isDouble)) {
+        silenceOutputs(*p);
+        return CLAP_PROCESS_ERROR;
+    }
 
     const clap_input_events_t* events = p->in_events;
-    const uint32_t count = eventCount(events);
+    const uint32_t count = eventCount(events, frames);
     if (!eventsUsable(events, count, frames)) {
         // A broken event list: no value changes, and no stale samples in the outputs.
         if (isDouble)
@@ -270,11 +306,12 @@ void ClapEffect::noteTailChange()
 
 void ClapEffect::flush(const clap_input_events_t* in)
 {
-    const uint32_t count = eventCount(in);
+    const uint32_t count = eventCount(in, 1);
     bool changed = false;
     for (uint32_t i = 0; i < count; ++i) {
         const clap_event_header_t* e = in->get(in, i);
-        if (e) changed = apply(e) || changed;
+        if (!e) break;  // the list ends at its first missing entry
+        changed = apply(e) || changed;
     }
     if (changed && active_.load()) noteTailChange();
 }

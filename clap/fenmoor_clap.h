@@ -49,6 +49,7 @@ public:
     bool load(const clap_istream_t* stream);
 
     uint32_t tailSamples() const;
+    uint32_t latencySamples() const { return effect_.latencyFrames(); }
 
 private:
     explicit ClapEffect(const clap_host_t* host);

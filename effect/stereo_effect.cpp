@@ -1,7 +1,10 @@
 #include "stereo_effect.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "cycle_clock.h"
 
 namespace fenmoor {
 
@@ -73,11 +76,31 @@ bool StereoEffect::loadState(const void* data, std::size_t size)
     return true;
 }
 
+bool StereoEffect::isFiniteState(const void* data, std::size_t size)
+{
+    if (!data || size < stateBytes) return false;
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (int i = 0; i < controlCount; ++i)
+        if (!std::isfinite(readLittleEndian(bytes + 4 * i))) return false;
+    return true;
+}
+
+bool StereoEffect::loadFiniteState(const void* data, std::size_t size)
+{
+    return isFiniteState(data, size) && loadState(data, stateBytes);
+}
+
 BlockSettings StereoEffect::blockSettings(VstEntryPrecision entry) const
 {
     float v[controlCount];
     for (int i = 0; i < controlCount; ++i) v[i] = values_[i].load(std::memory_order_relaxed);
     return vstBlockSettings(v, sampleRate(), nativeCycleStepPrecision, entry);
+}
+
+uint32_t StereoEffect::latencyFrames() const
+{
+    const float cycleStep = blockSettings(VstEntryPrecision::Single).cycleStep;
+    return static_cast<uint32_t>(framesPerCycle(cycleStep));
 }
 
 double StereoEffect::tailSeconds() const

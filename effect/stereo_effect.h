@@ -5,7 +5,7 @@
 // sound: the same stored values, sample rate and frames give the same bits in every format.
 //
 // Threads:
-//   [main-thread]  construction, reset, saveState, loadState
+//   [main-thread]  construction, reset, saveState, loadState, loadFiniteState
 //   [audio-thread] process (never together with reset)
 //   [thread-safe]  setValue, value, setSampleRate (one relaxed 32-bit store or load each)
 #pragma once
@@ -46,8 +46,15 @@ public:
     // [main-thread] The six values as little-endian floats in index order.
     void saveState(unsigned char out[stateBytes]) const;
     // Loads the whole values within size (at most six), each clamped into 0..1; a NaN is
-    // stored as it is. Returns false, loading nothing, for a null pointer or size 0.
+    // stored as it is. Returns false, loading nothing, for a null pointer or size 0. The VST
+    // 2.4 chunk's rule.
     bool loadState(const void* data, std::size_t size);
+    // The rule of the CLAP, VST3 and LV2 states, so that no host's project ever holds a
+    // non-finite value of ours: a whole state (at least stateBytes, the rest unread) whose six
+    // values are all finite loads as loadState loads it; anything else is refused whole
+    // (false) and changes nothing.
+    static bool isFiniteState(const void* data, std::size_t size);
+    bool loadFiniteState(const void* data, std::size_t size);
 
     // [audio-thread] One block of both channels; in[c] and out[c] may be the same buffer.
     // Values and rate are read once, at the start of the call. Null arrays, null channel
@@ -58,6 +65,11 @@ public:
 
     // The settings a block would run with now (tests, tail bounds).
     BlockSettings blockSettings(VstEntryPrecision entry) const;
+
+    // [thread-safe] Frames the output is late against the input at the current rate: one
+    // engine cycle. With Dry/Wet 0 an input frame leaves whole this many frames later (1 up to
+    // 48000 Hz, 2 at 88200 and 96000 Hz, 4 at 176400 and 192000 Hz).
+    uint32_t latencyFrames() const;
 
     // [thread-safe] Seconds the reverb keeps sounding after its input stops, for the current
     // values and rate (at most maxTailSeconds).

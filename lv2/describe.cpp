@@ -137,6 +137,18 @@ void writeControlPort(std::ostream& out, int control)
     out << "\n";
 }
 
+// The output is one engine cycle late: 1 frame up to 48000 Hz, 4 at 192000 Hz.
+void writeLatencyPort(std::ostream& out)
+{
+    out << "    a lv2:OutputPort , lv2:ControlPort ;\n"
+        << "    lv2:index " << kLatency << " ;\n"
+        << "    lv2:symbol " << quoted(latencySymbol) << " ;\n"
+        << "    lv2:name \"Latency\" ;\n"
+        << "    rdfs:comment \"Frames the output is late: one engine cycle at the rate.\" ;\n"
+        << "    lv2:designation lv2:latency ;\n"
+        << "    lv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional\n";
+}
+
 std::string pluginDescription(const std::string& version)
 {
     std::ostringstream out;
@@ -162,6 +174,8 @@ std::string pluginDescription(const std::string& version)
                 << "    lv2:index " << port << " ;\n"
                 << "    lv2:symbol " << quoted(audioSymbols[port]) << " ;\n"
                 << "    lv2:name " << quoted(audioNames[port]) << "\n";
+        else if (port == kLatency)
+            writeLatencyPort(out);
         else
             writeControlPort(out, static_cast<int>(port - kFirstControl));
         out << "  ]";

@@ -22,6 +22,7 @@ struct Plugin {
     const float* audioIn[2] = {};
     float* audioOut[2] = {};
     const float* controls[controlCount] = {};
+    float* latency = nullptr;
     bool activatedBefore = false;
     LV2_URID valuesKey = 0;
     LV2_URID chunkType = 0;
@@ -61,8 +62,9 @@ void connectPort(LV2_Handle handle, uint32_t port, void* data)
     case kInRight: plugin->audioIn[port - kInLeft] = static_cast<const float*>(data); break;
     case kOutLeft:
     case kOutRight: plugin->audioOut[port - kOutLeft] = static_cast<float*>(data); break;
+    case kLatency: plugin->latency = static_cast<float*>(data); break;
     default:
-        if (port >= kFirstControl && port < portCount)
+        if (port >= kFirstControl && port < kFirstControl + controlCount)
             plugin->controls[port - kFirstControl] = static_cast<const float*>(data);
         break;
     }
@@ -89,6 +91,7 @@ void run(LV2_Handle handle, uint32_t frames)
 {
     auto* plugin = static_cast<Plugin*>(handle);
     readControls(*plugin);
+    if (plugin->latency) *plugin->latency = static_cast<float>(plugin->effect.latencyFrames());
     if (plugin->audioIn[0] && plugin->audioIn[1] && plugin->audioOut[0] && plugin->audioOut[1]) {
         plugin->effect.process(plugin->audioIn, plugin->audioOut, frames);
         return;
@@ -122,7 +125,8 @@ LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve
     if (!data) return LV2_STATE_ERR_NO_PROPERTY;
     if (type != plugin->chunkType || size != StereoEffect::stateBytes)
         return LV2_STATE_ERR_BAD_TYPE;
-    plugin->effect.loadState(data, size);
+    // A non-finite value refuses the whole state: the host's project never holds one of ours.
+    if (!plugin->effect.loadFiniteState(data, size)) return LV2_STATE_ERR_UNKNOWN;
     return LV2_STATE_SUCCESS;
 }
 

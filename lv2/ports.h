@@ -2,7 +2,7 @@
 // writes its Turtle description: the URIs, the port indices and symbols, and how a control
 // port's value becomes the stored normalised value of the effect.
 //
-// Control ports, in control index order after the four audio ports:
+// Control ports, in control index order after the four audio ports, then the latency port:
 //   Damping, UnSolid, UnReflc  integer ports holding the VST form's whole step (0..9, 0..4,
 //                              0..4); the stored value is vstValueForStep(step), one fixed value
 //                              per step. These controls shape the sound only through their step,
@@ -32,7 +32,11 @@ enum Port : uint32_t {
     kFirstControl = 4,
 };
 constexpr uint32_t audioPortCount = 4;
-constexpr uint32_t portCount = audioPortCount + controlCount;
+// After the controls, an output control port: the latency in frames, one engine cycle at the
+// instance's rate, written on every run.
+constexpr uint32_t kLatency = audioPortCount + controlCount;
+constexpr uint32_t portCount = kLatency + 1;
+inline constexpr const char* latencySymbol = "latency";
 
 inline constexpr const char* audioSymbols[audioPortCount] = {"in_left", "in_right", "out_left",
                                                              "out_right"};

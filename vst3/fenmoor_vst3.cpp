@@ -37,6 +37,16 @@ float readBigEndian(const unsigned char* b)
     return v;
 }
 
+// Six values as the effect's state bytes.
+void encodeState(const float values[controlCount], unsigned char bytes[StereoEffect::stateBytes])
+{
+    for (int i = 0; i < controlCount; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
+    }
+}
+
 // The effect's name in lower case, as the class identifier rule takes it.
 constexpr const char* lowerCaseName = "fenmoor";
 
@@ -173,6 +183,7 @@ vst3::tresult FenmoorVst3::setActive(vst3::TBool state)
     if (state && !active_) {
         // A run starts in the bypass state the host left, without a fade.
         dryShare_ = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+        heard_ = false;
         const double fade = std::round(bypassFadeSeconds * effect_->sampleRate());
         fadeFrames_ = fade < 1.0 ? 1 : static_cast<int32_t>(fade);
     }
@@ -206,8 +217,6 @@ bool FenmoorVst3::readComponentState(vst3::IBStream* stream, float values[contro
         if (got < sizeof head) return false;
         for (int i = 0; i < controlCount; ++i) values[i] = readLittleEndian(head + 4 * i);
     }
-    for (int i = 0; i < controlCount; ++i)
-        if (!std::isfinite(values[i])) return false;
     return true;
 }
 
@@ -217,15 +226,11 @@ vst3::tresult FenmoorVst3::componentSetState(vst3::IBStream* state)
     if (!effect_) return vst3::kNotInitialized;
     float values[controlCount];
     for (int i = 0; i < controlCount; ++i) values[i] = effect_->value(i);
-    if (!readComponentState(state, values)) return vst3::kResultFalse;
     unsigned char bytes[StereoEffect::stateBytes];
-    for (int i = 0; i < controlCount; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
-    effect_->loadState(bytes, sizeof bytes);
-    return vst3::kResultOk;
+    if (!readComponentState(state, values)) return vst3::kResultFalse;
+    encodeState(values, bytes);
+    // A non-finite value refuses the whole state: the host's project never holds one of ours.
+    return effect_->loadFiniteState(bytes, sizeof bytes) ? vst3::kResultOk : vst3::kResultFalse;
 }
 
 vst3::tresult FenmoorVst3::componentGetState(vst3::IBStream* state)
@@ -304,7 +309,10 @@ vst3::tresult FenmoorVst3::setComponentState(vst3::IBStream* state)
     if (!state) return vst3::kInvalidArgument;
     float values[controlCount];
     for (int i = 0; i < controlCount; ++i) values[i] = controlSpecs[i].vstDefault;
+    unsigned char bytes[StereoEffect::stateBytes];
     if (!readComponentState(state, values)) return vst3::kResultFalse;
+    encodeState(values, bytes);
+    if (!StereoEffect::isFiniteState(bytes, sizeof bytes)) return vst3::kResultFalse;
     for (int i = 0; i < controlCount; ++i) {
         const float stored = values[i] < 0.0f ? 0.0f : (values[i] > 1.0f ? 1.0f : values[i]);
         controllerValues_[i] = normalisedFromStored(i, stored);

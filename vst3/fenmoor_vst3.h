@@ -87,8 +87,8 @@ public:
                                        vst3::TBool state) override;
     vst3::tresult VST3_API setActive(vst3::TBool state) override;
     // IComponent::setState / getState: the effect's 24 bytes at the stream's position; setState
-    // also takes a VST 2 preset-file stream of this plug-in. A truncated or foreign state is
-    // refused (kResultFalse) and changes nothing.
+    // also takes a VST 2 preset-file stream of this plug-in. A truncated or foreign state, or
+    // one holding a non-finite value, is refused (kResultFalse) and changes nothing.
     vst3::tresult componentSetState(vst3::IBStream* state) override;
     vst3::tresult componentGetState(vst3::IBStream* state) override;
 
@@ -99,7 +99,11 @@ public:
     vst3::tresult VST3_API getBusArrangement(vst3::int32 dir, vst3::int32 index,
                                              vst3::SpeakerArrangement* arr) override;
     vst3::tresult VST3_API canProcessSampleSize(vst3::int32 symbolicSampleSize) override;
-    vst3::uint32 VST3_API getLatencySamples() override { return 0; }
+    // One engine cycle at the rate of setupProcessing (the output is that late).
+    vst3::uint32 VST3_API getLatencySamples() override
+    {
+        return effect_ ? effect_->latencyFrames() : 1;
+    }
     vst3::tresult VST3_API setupProcessing(vst3::ProcessSetup* setup) override;
     vst3::tresult VST3_API setProcessing(vst3::TBool state) override;
     vst3::tresult VST3_API process(vst3::ProcessData* data) override;
@@ -149,6 +153,8 @@ private:
     // toward 0 otherwise, by 1 / fadeFrames_ per frame.
     float dryShare_ = 0.0f;
     int32_t fadeFrames_ = 1;
+    // [audio-thread] Whether a frame has been rendered since the last activation.
+    bool heard_ = false;
     // The controller's values, as the host last set or read them.
     double controllerValues_[parameterCount] = {};
 };

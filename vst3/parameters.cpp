@@ -23,6 +23,14 @@ int32_t hostStep(double normalised, int32_t steps)
 
 bool bypassOn(double normalised) { return hostStep(normalised, 1) == 1; }
 
+// The step a stepped control takes from a host value: the VST 2.4 form's rule (the value in
+// single precision times 9.99 or 4.99, truncated), so a VST 2.4 project's automation moved onto
+// this plug-in picks the steps it picked there. Every host step k / steps still picks step k.
+int32_t controlStep(int control, double normalised)
+{
+    return vstStep(control, static_cast<float>(clampUnit(normalised)));
+}
+
 // The steps a host sees. Predlay has whole prime indices too, but its untruncated value also
 // sets the early diffusers' lengths, so two values of one index can sound different: the host
 // sees it continuous and every stored value passes exactly.
@@ -71,7 +79,7 @@ bool storedFromNormalised(int control, double normalised, float current, float& 
         stored = static_cast<float>(clampUnit(normalised));
         return true;
     }
-    const int32_t step = hostStep(normalised, steps);
+    const int32_t step = controlStep(control, normalised);
     stored = !std::isnan(current) && vstStep(control, current) == step
                  ? current
                  : vstValueForStep(control, step);
@@ -94,7 +102,7 @@ double plainFromNormalised(vst3::ParamID id, double normalised)
     if (id == bypassId) return bypassOn(normalised) ? 1.0 : 0.0;
     const int control = static_cast<int>(id);
     const int32_t steps = controlSteps(control);
-    if (steps > 0) return hostStep(normalised, steps);
+    if (steps > 0) return controlStep(control, normalised);
     const double v = clampUnit(normalised);
     return control == kPredelay ? v * controlSpecs[control].vstScale : v * 100.0;
 }

@@ -1,7 +1,9 @@
 // The plug-in's VST 3 parameters: the six controls under their VST 2 indices as identifiers,
 // then the bypass switch. What a host's normalised value means for each, and back.
 //
-// Damping, UnSolid and UnReflc are stepped: the host's value picks a whole step, and the
+// Damping, UnSolid and UnReflc are stepped: the host's value picks a whole step by the VST 2.4
+// form's rule (v x 9.99 or v x 4.99 in single precision, truncated: a moved VST 2.4 project's
+// automation keeps its steps, and each host step k / N is step k), and the
 // stored value becomes one fixed value of that step (a value already on that step is kept, so
 // a saved state survives a host sending the step back). Predlay, Dry/Wet and Distnce are
 // continuous: the stored value is the host's value in single precision, so any stored value

@@ -9,8 +9,10 @@ namespace fenmoor::vst3plug {
 namespace {
 
 // Queues followed point by point within one call; a host sending more (one per parameter is
-// the rule, seven here) has the rest applied at the start of the call.
+// the rule, seven here) has the rest applied at the start of the call, up to maxQueuesRead in
+// all; the queues beyond those are not read, so a bad count cannot hold up the audio thread.
 constexpr int maxQueues = 32;
+constexpr vst3::int32 maxQueuesRead = 4 * maxQueues;
 // Frames per pass when the audio goes through the plug-in's own buffers (bypass, or outputs
 // sharing memory with another channel).
 constexpr int32_t scratchFrames = 256;
@@ -18,26 +20,33 @@ constexpr int32_t scratchFrames = 256;
 struct Cursor {
     vst3::IParamValueQueue* queue;
     vst3::ParamID id;
-    vst3::int32 count;
+    vst3::int32 count;   // points read at most
     vst3::int32 next;    // index of the next point to apply
     vst3::int32 offset;  // its frame (clamped to 0..frames)
     double value;
 };
 
-// Loads the cursor's next point; false when it has none left.
+// The points of one queue a block reads at most: one for each frame it can land on (0..frames,
+// offsets are clamped into the block). A queue claiming more is read no further.
+vst3::int32 pointsRead(vst3::int32 claimed, vst3::int32 frames)
+{
+    return frames < claimed ? frames + 1 : claimed;
+}
+
+// Loads the cursor's next point; false when it has none left. The queue ends at its first
+// point that cannot be read.
 bool loadPoint(Cursor& c, vst3::int32 frames)
 {
-    while (c.next < c.count) {
-        vst3::int32 offset = 0;
-        double value = 0.0;
-        if (c.queue->getPoint(c.next, &offset, &value) == vst3::kResultOk) {
-            c.offset = std::clamp(offset, 0, frames);
-            c.value = value;
-            return true;
-        }
-        ++c.next;
+    if (c.next >= c.count) return false;
+    vst3::int32 offset = 0;
+    double value = 0.0;
+    if (c.queue->getPoint(c.next, &offset, &value) != vst3::kResultOk) {
+        c.count = c.next;
+        return false;
     }
-    return false;
+    c.offset = std::clamp(offset, 0, frames);
+    c.value = value;
+    return true;
 }
 
 template <typename Sample>
@@ -61,6 +70,28 @@ bool stereoBus(vst3::AudioBusBuffers* buses, vst3::int32 count, Sample**& channe
     return channels && channels[0] && channels[1];
 }
 
+template <typename Sample>
+void silenceBus(vst3::AudioBusBuffers& bus, vst3::int32 frames)
+{
+    Sample** channels = channelsOf<Sample>(bus);
+    if (!channels) return;
+    const vst3::int32 count = std::min(bus.numChannels, vst3::int32{StereoEffect::channels});
+    for (vst3::int32 c = 0; c < count; ++c)
+        if (channels[c]) std::fill(channels[c], channels[c] + frames, Sample(0));
+}
+
+// A refused block: whatever output channels the host handed over (at most the two it was
+// offered) are silent, so nothing stale reaches the speakers. Without a frame count or a known
+// sample size there is nothing that can safely be written.
+void silenceOutputs(vst3::ProcessData& data)
+{
+    if (data.numSamples <= 0 || !data.outputs || data.numOutputs < 1) return;
+    if (data.symbolicSampleSize == vst3::kSample32)
+        silenceBus<float>(data.outputs[0], data.numSamples);
+    else if (data.symbolicSampleSize == vst3::kSample64)
+        silenceBus<double>(data.outputs[0], data.numSamples);
+}
+
 }  // namespace
 
 void FenmoorVst3::applyChange(vst3::ParamID id, double value)
@@ -82,6 +113,9 @@ void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from
     if (frames <= 0) return;
     dirty_.store(true, std::memory_order_relaxed);
     const float target = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
+    // Nothing has been heard since the activation: there is nothing to fade from.
+    if (!heard_) dryShare_ = target;
+    heard_ = true;
     const bool shared = out[0] == out[1] || out[0] == in[1] || out[1] == in[0];
     if (target == 0.0f && dryShare_ == 0.0f && !shared) {
         const Sample* const inputs[2] = {in[0] + from, in[1] + from};
@@ -110,9 +144,13 @@ void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from
         for (int32_t f = 0; f < n; ++f) {
             dryShare_ = target > dryShare_ ? std::min(target, dryShare_ + step)
                                            : std::max(target, dryShare_ - step);
+            // The fade's end points are exact: all input, or all reverb.
             const Sample share = static_cast<Sample>(dryShare_);
-            for (int c = 0; c < 2; ++c)
-                out[c][from + done + f] = wet[c][f] + (dry[c][f] - wet[c][f]) * share;
+            for (int c = 0; c < 2; ++c) {
+                const Sample d = dry[c][f], w = wet[c][f];
+                out[c][from + done + f] =
+                    dryShare_ == 1.0f ? d : (dryShare_ == 0.0f ? w : w + (d - w) * share);
+            }
         }
     }
 }
@@ -120,19 +158,23 @@ void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from
 vst3::tresult FenmoorVst3::process(vst3::ProcessData* data)
 {
     if (!data) return vst3::kInvalidArgument;
-    if (!active_ || !effect_) return vst3::kNotInitialized;
+    if (!active_ || !effect_) {
+        silenceOutputs(*data);
+        return vst3::kNotInitialized;
+    }
     const vst3::int32 frames = data->numSamples;
     if (frames < 0) return vst3::kInvalidArgument;
 
     Cursor cursors[maxQueues];
     int cursorCount = 0;
     if (vst3::IParameterChanges* changes = data->inputParameterChanges) {
-        const vst3::int32 queues = changes->getParameterCount();
+        const vst3::int32 queues = std::min(changes->getParameterCount(), maxQueuesRead);
         for (vst3::int32 q = 0; q < queues; ++q) {
             vst3::IParamValueQueue* queue = changes->getParameterData(q);
-            if (!queue) continue;
+            if (!queue) break;  // the list ends at its first missing queue
             Cursor c{queue, queue->getParameterId(), queue->getPointCount(), 0, 0, 0.0};
             if (!isParameterId(c.id) || c.count <= 0) continue;
+            c.count = pointsRead(c.count, std::max(frames, 0));
             if (cursorCount == maxQueues) {
                 c.next = c.count - 1;
                 if (loadPoint(c, frames)) applyChange(c.id, c.value);
@@ -178,7 +220,10 @@ vst3::tresult FenmoorVst3::process(vst3::ProcessData* data)
         at = nextFrame;
     }
     if (frames == 0) return vst3::kResultOk;
-    if (!usable) return vst3::kInvalidArgument;
+    if (!usable) {
+        silenceOutputs(*data);
+        return vst3::kInvalidArgument;
+    }
     data->outputs[0].silenceFlags = 0;
     return vst3::kResultOk;
 }

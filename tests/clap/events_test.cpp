@@ -120,11 +120,17 @@ public:
     {
         list_.ctx = this;
         list_.size = [](const clap_input_events_t* l) {
-            return static_cast<uint32_t>(static_cast<PackedEvents*>(l->ctx)->offsets_.size());
+            auto* self = static_cast<PackedEvents*>(l->ctx);
+            return self->lies_ ? 0x7fffffffu : static_cast<uint32_t>(self->offsets_.size());
         };
         list_.get = [](const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
             auto* self = static_cast<PackedEvents*>(l->ctx);
+            ++self->gets_;
             if (self->nullAt_ == static_cast<int>(i)) return nullptr;
+            if (i >= self->offsets_.size()) {
+                if (!self->keepsAnswering_) return nullptr;
+                i = static_cast<uint32_t>(self->offsets_.size() - 1);
+            }
             return reinterpret_cast<const clap_event_header_t*>(self->bytes_.data() +
                                                                 self->offsets_[i]);
         };
@@ -153,12 +159,22 @@ public:
         add(e, sizeof e);
     }
     void nullAt(int index) { nullAt_ = index; }
+    // The size claims 0x7fffffff; past the real events the list answers null, or the last
+    // real event again.
+    void lie(bool keepsAnswering)
+    {
+        lies_ = true;
+        keepsAnswering_ = keepsAnswering;
+    }
+    long gets() const { return gets_; }
     const clap_input_events_t* list() const { return &list_; }
 
 private:
     std::vector<unsigned char> bytes_;
     std::vector<size_t> offsets_;
     int nullAt_ = -1;
+    bool lies_ = false, keepsAnswering_ = false;
+    long gets_ = 0;
     clap_input_events_t list_;
 };
 
@@ -230,6 +246,50 @@ TEST(ClapEvents, BrokenEventListsAreRefused)
         double wet = 0.0;
         ASSERT_TRUE(clap->value(kDryWet, wet));
         EXPECT_EQ(wet, 0.5) << fault;
+    }
+}
+
+// However large the size a list claims, a block (or a flush) reads the real events and stops
+// at the first missing one, and never reads more than 64 events a frame.
+TEST(ClapEvents, ListsLyingAboutTheirSizeCannotStallABlock)
+{
+    constexpr uint32_t frames = 64;
+    auto honest = runningClap();
+    ASSERT_TRUE(honest);
+    PackedEvents real;
+    real.param(0, kDryWet, 0.25);
+    real.param(20, kDistance, 0.5);
+    StereoBuffer<float> in(frames), expected(frames);
+    for (uint32_t f = 0; f < frames; ++f) in.left[f] = in.right[f] = noise(0, f);
+    clap_audio_buffer_t ports[2];
+    clap_process_t p = processOf(in, expected, frames, ports, real.list());
+    ASSERT_EQ(honest->plugin()->process(honest->plugin(), &p), CLAP_PROCESS_CONTINUE);
+
+    for (bool keepsAnswering : {false, true}) {
+        auto clap = runningClap();
+        ASSERT_TRUE(clap);
+        PackedEvents lying;
+        lying.param(0, kDryWet, 0.25);
+        lying.param(20, kDistance, 0.5);
+        lying.lie(keepsAnswering);
+        StereoBuffer<float> out(frames);
+        p = processOf(in, out, frames, ports, lying.list());
+        const int32_t status = clap->plugin()->process(clap->plugin(), &p);
+        if (keepsAnswering) {
+            // A list that never ends is read up to the bound and sounds as the honest one.
+            EXPECT_EQ(status, CLAP_PROCESS_CONTINUE);
+            EXPECT_EQ(out.left, expected.left);
+            EXPECT_LE(lying.gets(), 2 * 64 * frames);
+        } else {
+            // A missing entry makes the list a broken one: refused in silence, read no further.
+            EXPECT_EQ(status, CLAP_PROCESS_ERROR);
+            EXPECT_EQ(out.left, std::vector<float>(frames));
+            EXPECT_EQ(lying.gets(), 3);
+        }
+        const long before = lying.gets();
+        const auto* params = clap->extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
+        params->flush(clap->plugin(), lying.list(), nullptr);
+        EXPECT_LE(lying.gets() - before, 64) << "a flush reads 64 events at most";
     }
 }
 

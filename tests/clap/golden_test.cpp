@@ -1,7 +1,11 @@
 // Every VST case of the engine's golden table, rendered through Fenmoor.clap the way a host
 // runs it (32-bit buffers for the f32 cases, 64-bit buffers for the f64 ones), gives the
-// table's digest. The values of each block arrive as the 24-byte state, which carries any
-// stored value, out-of-range and NaN ones included, exactly as the VST form stores them.
+// table's digest. The values of each block arrive as the 24-byte state. A state refuses a
+// non-finite value, so the table's NaN and infinite values arrive as the values the block setup
+// takes them for (the default, the nearer end); out-of-range ones arrive as they are.
+#include <cmath>
+
+#include "controls.h"
 #include "golden.h"
 #include "clap_fixture.h"
 
@@ -15,7 +19,9 @@ uint64_t renderCase(ClapInstance& clap, const golden::Case& c)
     const EventList none;
     for (const golden::Block& block : golden::blocksOf(c)) {
         float values[6];
-        std::memcpy(values, block.controls, sizeof values);
+        for (int i = 0; i < controlCount; ++i)
+            values[i] = std::isfinite(block.controls[i]) ? block.controls[i]
+                                                         : usableVstValue(i, block.controls[i]);
         EXPECT_TRUE(clap.loadState(stateOf(values)));
         StereoBuffer<Sample> in(block.frames), out(block.frames);
         for (uint32_t f = 0; f < block.frames; ++f) {

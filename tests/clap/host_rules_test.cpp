@@ -80,14 +80,25 @@ TEST(ClapInstanceRules, LifecycleCallsOutOfOrderAreRefused)
     const clap_plugin_t* p = clap->plugin();
     StereoBuffer<float> in(16), out(16);
     EventList none;
-    EXPECT_EQ(clap->process(in.channels(), out.channels(), 16, none), CLAP_PROCESS_ERROR);
+    // A refused block is silent, whatever the host's buffers held.
+    auto expectRefusedInSilence = [&](const char* when) {
+        std::fill(out.left.begin(), out.left.end(), 7.0f);
+        std::fill(out.right.begin(), out.right.end(), -7.0f);
+        EXPECT_EQ(clap->process(in.channels(), out.channels(), 16, none), CLAP_PROCESS_ERROR)
+            << when;
+        for (uint32_t f = 0; f < 16; ++f)
+            ASSERT_TRUE(out.left[f] == 0.0f && out.right[f] == 0.0f) << when << " frame " << f;
+    };
+    expectRefusedInSilence("before activate");
     EXPECT_FALSE(p->start_processing(p));
     p->reset(p);            // inactive: nothing to clear
     p->stop_processing(p);  // not processing
     p->deactivate(p);       // not active
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (double rate : {0.0, -44100.0, nan, std::numeric_limits<double>::infinity()})
+    for (double rate : {0.0, -44100.0, nan, std::numeric_limits<double>::infinity()}) {
         EXPECT_FALSE(p->activate(p, rate, 1, 512)) << rate;
+        expectRefusedInSilence("after a refused activation");
+    }
     EXPECT_FALSE(p->activate(p, 48000.0, 512, 64));
     ASSERT_TRUE(clap->activate(48000.0, 1, 512));
     EXPECT_FALSE(p->activate(p, 48000.0, 1, 512));  // already active
@@ -113,16 +124,20 @@ TEST(ClapInstanceRules, RepeatedActivationsAtOtherRatesWork)
     }
 }
 
-// Broken process records: no ports, too few channels, no sample buffers, a null record.
-TEST(ClapInstanceRules, BrokenProcessRecordsAreRefused)
+// Broken process records: no ports, too few channels, no sample buffers, a null record. The
+// output channels the host did hand over are left silent.
+TEST(ClapInstanceRules, BrokenProcessRecordsAreRefusedInSilence)
 {
     auto clap = runningClap();
     ASSERT_TRUE(clap);
     const clap_plugin_t* p = clap->plugin();
     StereoBuffer<float> in(32), out(32);
     float* oneChannel[2] = {in.left.data(), nullptr};
-    enum Fault { NoInputs, NoOutputs, MonoInput, NullBuffers, NullChannel, NullArrays };
-    for (Fault fault : {NoInputs, NoOutputs, MonoInput, NullBuffers, NullChannel, NullArrays}) {
+    enum Fault { NoInputs, NoOutputs, MonoInput, MonoOutput, NullBuffers, NullChannel, NullArrays };
+    for (Fault fault :
+         {NoInputs, NoOutputs, MonoInput, MonoOutput, NullBuffers, NullChannel, NullArrays}) {
+        std::fill(out.left.begin(), out.left.end(), 7.0f);
+        std::fill(out.right.begin(), out.right.end(), 7.0f);
         clap_audio_buffer_t ports[2] = {{in.channels(), nullptr, 2, 0, 0},
                                         {out.channels(), nullptr, 2, 0, 0}};
         clap_process_t r{};
@@ -134,6 +149,7 @@ TEST(ClapInstanceRules, BrokenProcessRecordsAreRefused)
         case NoInputs: r.audio_inputs_count = 0; break;
         case NoOutputs: r.audio_outputs = nullptr; break;
         case MonoInput: ports[0].channel_count = 1; break;
+        case MonoOutput: ports[1].channel_count = 1; break;
         case NullBuffers: ports[1].data32 = nullptr; break;
         case NullChannel: ports[0].data32 = oneChannel; break;
         case NullArrays:
@@ -142,6 +158,13 @@ TEST(ClapInstanceRules, BrokenProcessRecordsAreRefused)
             break;
         }
         EXPECT_EQ(p->process(p, &r), CLAP_PROCESS_ERROR) << fault;
+        // Written: the channels of an output port that exists, within its channel count.
+        const bool outputs = fault != NoOutputs && fault != NullBuffers && fault != NullArrays;
+        const bool right = outputs && fault != MonoOutput;
+        for (uint32_t f = 0; f < 32; ++f) {
+            ASSERT_EQ(out.left[f], outputs ? 0.0f : 7.0f) << fault << " frame " << f;
+            ASSERT_EQ(out.right[f], right ? 0.0f : 7.0f) << fault << " frame " << f;
+        }
     }
     EXPECT_EQ(p->process(p, nullptr), CLAP_PROCESS_ERROR);
 

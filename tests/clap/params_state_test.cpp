@@ -6,6 +6,8 @@
 
 #include "clap_fixture.h"
 #include "controls.h"
+#include "dry_latency.h"
+#include "non_finite.h"
 #include "tail_bound.h"
 
 namespace fenmoor::claptest {
@@ -160,11 +162,61 @@ TEST(ClapState, BrokenStreamsAreRefused)
     EXPECT_EQ(saved, good);
 }
 
+// A state holding a NaN or an infinity anywhere is refused whole, also between the blocks of a
+// running instance: the values, the next save and the sound stay those of the last good state.
+TEST(ClapState, NonFiniteValuesRefuseTheWholeState)
+{
+    auto clap = runningClap();
+    auto reference = runningClap();
+    ASSERT_TRUE(clap && reference);
+    const Bytes good = stateOf(odd);
+    ASSERT_TRUE(clap->loadState(good));
+    ASSERT_TRUE(reference->loadState(good));
+    StereoBuffer<float> in(64), out(64), expected(64);
+    for (uint32_t f = 0; f < 64; ++f) in.left[f] = in.right[f] = noise(0, f);
+    const EventList none;
+    for (int i = 0; i < controlCount; ++i)
+        for (uint32_t bits : test::nonFiniteBits) {
+            EXPECT_FALSE(clap->loadState(test::withBitsAt(good, i, bits))) << i << " " << bits;
+            ASSERT_EQ(clap->process(in.channels(), out.channels(), 64, none),
+                      CLAP_PROCESS_CONTINUE);
+            reference->process(in.channels(), expected.channels(), 64, none);
+            ASSERT_EQ(out.left, expected.left) << i << " " << bits;
+            ASSERT_EQ(out.right, expected.right) << i << " " << bits;
+        }
+    Bytes saved;
+    ASSERT_TRUE(clap->saveState(saved));
+    EXPECT_EQ(saved, good);
+}
+
+// The latency reported at each rate is when the dry signal leaves: one engine cycle. Of the
+// impulses at the frames of one cycle, exactly one meets a cycle and is heard.
+TEST(ClapLatency, IsWhenTheDrySignalLeaves)
+{
+    for (const auto [rate, expected] : test::latencyRates) {
+        uint32_t latency = 0;
+        int heard = 0;
+        for (size_t at = 0; at == 0 || at < latency; ++at) {
+            auto clap = runningClap(rate);
+            ASSERT_TRUE(clap);
+            latency = clap->latency();
+            ASSERT_GE(latency, 1u);
+            StereoBuffer<float> in(64), out(64);
+            in.left[at] = in.right[at] = 1.0f;
+            EventList dry;
+            dry.add({0, kDryWet, 0.0});
+            ASSERT_EQ(clap->process(in.channels(), out.channels(), 64, dry), CLAP_PROCESS_CONTINUE);
+            heard += test::impulseHeardAfter(out.left, at, latency);
+        }
+        EXPECT_EQ(heard, 1) << rate;
+        EXPECT_EQ(latency, expected) << rate;
+    }
+}
+
 TEST(ClapTail, FollowsTheControlsAndTellsTheHost)
 {
     auto clap = runningClap(48000.0);
     ASSERT_TRUE(clap);
-    EXPECT_EQ(clap->extension<clap_plugin_latency_t>(CLAP_EXT_LATENCY)->get(clap->plugin()), 0u);
     const uint32_t before = clap->tail();
     EXPECT_GT(before, 0u);
     StereoBuffer<float> in(64), out(64);

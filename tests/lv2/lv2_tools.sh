@@ -51,14 +51,14 @@ validated "sord_validate" "$(sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1)
 expect "lv2ls lists the plug-in" "$(lv2ls 2>&1)" "^$uri\$"
 info=$(lv2info "$uri" 2>&1)
 expect "lv2info: name" "$info" 'Name: +Fenmoor$'
-expect "lv2info: no latency" "$info" 'Has latency: +no'
+expect "lv2info: latency" "$info" 'Has latency: +yes'
 expect "lv2info: state" "$info" 'state#interface'
 expect "lv2info: presets" "$info" 'Presets:'
-for symbol in in_left in_right out_left out_right damping unsolid unreflc predelay dry_wet distance; do
+for symbol in in_left in_right out_left out_right damping unsolid unreflc predelay dry_wet distance latency; do
   expect "lv2info: port $symbol" "$info" "Symbol: +$symbol\$"
 done
 ports=$(printf '%s\n' "$info" | grep -c '^	Port [0-9]*:')
-[ "$ports" -eq 10 ] && ok "lv2info: 10 ports" || fail "lv2info: $ports ports, not 10"
+[ "$ports" -eq 11 ] && ok "lv2info: 11 ports" || fail "lv2info: $ports ports, not 11"
 damping=$(printf '%s\n' "$info" | sed -n '/Symbol: *damping$/,/^$/p')
 expect "lv2info: Damping maximum 9" "$damping" 'Maximum: +9\.0+$'
 expect "lv2info: Damping default 6" "$damping" 'Default: +6\.0+$'

@@ -5,8 +5,10 @@
 
 #include <lv2/atom/atom.h>
 
+#include "dry_latency.h"
 #include "heap_counter.h"
 #include "lv2_fixture.h"
+#include "non_finite.h"
 #include "stereo_effect.h"
 
 namespace fenmoor::lv2test {
@@ -247,6 +249,24 @@ TEST(Lv2Plugin, RestoreRefusesWhatIsNotItsState)
         {key, rig.instance->urids().map(LV2_ATOM__String), 0, std::vector<unsigned char>(24)}};
     EXPECT_EQ(rig.instance->restore(wrongType), LV2_STATE_ERR_BAD_TYPE);
 
+    // A NaN or an infinity anywhere refuses the whole state, also between running blocks: the
+    // next save holds the last good values.
+    const float good[controlCount] = {0.65f, 0.75f, 0.15f, 0.3f, 0.35f, 0.7f};
+    for (int i = 0; i < controlCount; ++i) rig.controls[i] = portValueFor(i, good[i]);
+    ASSERT_EQ(rig.instance->restore(stateOf(rig, good)), LV2_STATE_SUCCESS);
+    const std::vector<unsigned char> goodBytes = stateOf(rig, good)[0].value;
+    for (int i = 0; i < controlCount; ++i)
+        for (uint32_t bits : test::nonFiniteBits) {
+            auto bad = stateOf(rig, good);
+            bad[0].value = test::withBitsAt(bad[0].value, i, bits);
+            EXPECT_NE(rig.instance->restore(bad), LV2_STATE_SUCCESS) << i << " " << bits;
+            rig.run(16);
+        }
+    std::vector<lv2host::StateProperty> kept;
+    ASSERT_EQ(rig.instance->save(kept), LV2_STATE_SUCCESS);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].value, goodBytes);
+
     // A host without the URID map gets no state, but a working plug-in.
     std::srand(1);
     auto unmapped = lv2host::Instance::create(descriptor(), 48000.0, FENMOOR_LV2_BUNDLE, false);
@@ -254,6 +274,28 @@ TEST(Lv2Plugin, RestoreRefusesWhatIsNotItsState)
     std::vector<lv2host::StateProperty> saved;
     EXPECT_EQ(unmapped->save(saved), LV2_STATE_ERR_NO_FEATURE);
     EXPECT_TRUE(saved.empty());
+}
+
+// The latency port shows, from the first run, when the dry signal leaves: one engine cycle.
+// Of the impulses at the frames of one cycle, exactly one meets a cycle and is heard.
+TEST(Lv2Plugin, TheLatencyPortIsWhenTheDrySignalLeaves)
+{
+    for (const auto [rate, expected] : test::latencyRates) {
+        float latency = 0.0f;
+        int heard = 0;
+        for (size_t at = 0; at == 0 || at < latency; ++at) {
+            Rig rig(rate, 64);
+            rig.instance->connect(lv2::kLatency, &latency);
+            rig.controls[kDryWet] = 0.0f;
+            silence(rig);
+            rig.inLeft[at] = rig.inRight[at] = 1.0f;
+            rig.run(64);
+            ASSERT_GE(latency, 1.0f);
+            heard += test::impulseHeardAfter(rig.outLeft, at, static_cast<uint32_t>(latency));
+        }
+        EXPECT_EQ(heard, 1) << rate;
+        EXPECT_EQ(latency, static_cast<float>(expected)) << rate;
+    }
 }
 
 TEST(Lv2Plugin, ReactivationStartsANewTailFirstActivationKeepsTheSeeds)

@@ -133,8 +133,16 @@ TEST(Vst3Object, RefusesCallsInTheWrongStateAndUnsupportedSetups)
     vst3::IComponent* component = plugin->component();
     vst3::IAudioProcessor* processor = plugin->processor();
     StereoBuffer<float> in(64), out(64);
-    EXPECT_EQ(plugin->process32(in.channels(), out.channels(), 64), vst3::kNotInitialized)
-        << "before setActive";
+    // Refused blocks are silent, whatever the host's buffers held.
+    auto expectRefusedInSilence = [&](const char* when) {
+        std::fill(out.left.begin(), out.left.end(), 7.0f);
+        std::fill(out.right.begin(), out.right.end(), -7.0f);
+        EXPECT_EQ(plugin->process32(in.channels(), out.channels(), 64), vst3::kNotInitialized)
+            << when;
+        for (int f = 0; f < 64; ++f)
+            ASSERT_EQ(out.left[f] + out.right[f] * 2.0f, 0.0f) << when << " frame " << f;
+    };
+    expectRefusedInSilence("before setActive");
     EXPECT_EQ(component->setActive(0), vst3::kResultOk) << "inactive already";
 
     vst3::ProcessSetup setup{vst3::kRealtime, vst3::kSample32, 512, 48000.0};
@@ -204,7 +212,7 @@ TEST(Vst3Object, RefusesCallsInTheWrongStateAndUnsupportedSetups)
     EXPECT_EQ(component->setActive(1), vst3::kResultOk);
     EXPECT_EQ(component->terminate(), vst3::kResultOk);
     EXPECT_EQ(host.references(), 1) << "the host context is released on terminate";
-    EXPECT_EQ(plugin->process32(in.channels(), out.channels(), 64), vst3::kNotInitialized);
+    expectRefusedInSilence("after terminate");
     component->initialize(&host);
 }
 
@@ -308,7 +316,8 @@ TEST(Vst3Parameters, TheControllerKeepsHostValuesWithoutCallingBack)
     EXPECT_EQ(c->setParamNormalized(3, 0.123456789), vst3::kResultOk);
     EXPECT_EQ(c->getParamNormalized(3), 0.123456789);
     EXPECT_EQ(c->setParamNormalized(0, 0.5), vst3::kResultOk);
-    EXPECT_EQ(c->getParamNormalized(0), 5.0 / 9.0) << "a stepped value is its step";
+    // A stepped value is its step, the VST 2.4 form's (0.5 x 9.99 = 4.995: step 4).
+    EXPECT_EQ(c->getParamNormalized(0), 4.0 / 9.0);
     EXPECT_EQ(c->setParamNormalized(bypassId, 1.0), vst3::kResultOk);
     EXPECT_EQ(c->getParamNormalized(bypassId), 1.0);
     EXPECT_EQ(c->setParamNormalized(4, NAN), vst3::kResultFalse);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controls.h"
+#include "non_finite.h"
 #include "vst3_fixture.h"
 #include "vst_library.h"
 #include "vst_plugin.h"
@@ -27,6 +28,7 @@ std::unique_ptr<vsthost::VstPlugin> vst2Instance()
     }();
     if (!library) return nullptr;
     std::string error;
+    std::srand(1);  // the seeds every instance of these tests draws
     auto plugin = vsthost::VstPlugin::create(*library, vsthost::HostConfig{}, error);
     EXPECT_TRUE(plugin) << error;
     if (plugin) plugin->open();
@@ -208,6 +210,21 @@ TEST(Vst3State, RefusesTruncatedForeignOrGarbageStatesAndKeepsItsValues)
         ASSERT_TRUE(plugin->saveState(after));
         EXPECT_EQ(after, before) << c.what;
     }
+    // Any non-finite value, in any place, refuses the whole state, also while processing.
+    auto running = startedInstance();
+    ASSERT_TRUE(running);
+    ASSERT_EQ(running->loadState(stateOf(odd)), vst3::kResultOk);
+    for (int i = 0; i < controlCount; ++i)
+        for (uint32_t bits : test::nonFiniteBits) {
+            const Bytes bad = test::withBitsAt(stateOf(odd), i, bits);
+            EXPECT_EQ(running->loadState(bad), vst3::kResultFalse) << i << " " << bits;
+            MemoryStream stream(bad);
+            EXPECT_EQ(running->controller()->setComponentState(&stream), vst3::kResultFalse);
+        }
+    Bytes kept;
+    ASSERT_TRUE(running->saveState(kept));
+    EXPECT_EQ(kept, stateOf(odd));
+
     auto plugin = newInstance();
     ASSERT_TRUE(plugin);
     EXPECT_EQ(plugin->component()->setState(nullptr), vst3::kInvalidArgument);
@@ -229,6 +246,97 @@ TEST(Vst3State, ReadsInPiecesAndWritesAfterWhatTheStreamHolds)
     Bytes expected = stateOf(odd);
     expected.insert(expected.begin(), header.begin(), header.end());
     EXPECT_EQ(out.bytes(), expected);
+}
+
+// The floats around every step boundary of the stepped controls, both the VST 2.4 form's
+// (where v x 9.99 or v x 4.99 reaches a whole number) and the k / (N + 1) of the host rule a
+// VST3 plug-in would otherwise use.
+std::vector<float> valuesNearStepBoundaries(int control)
+{
+    const int32_t steps = controlSpecs[control].steps;
+    const float scale = vstStepScale(control);
+    std::vector<float> values;
+    for (int32_t k = 1; k <= steps; ++k) {
+        float vst2 = static_cast<float>(k / controlSpecs[control].vstScale);
+        while (static_cast<int32_t>(vst2 * scale) < k) vst2 = std::nextafter(vst2, 2.0f);
+        while (static_cast<int32_t>(std::nextafter(vst2, -1.0f) * scale) >= k)
+            vst2 = std::nextafter(vst2, -1.0f);
+        for (float edge : {vst2, static_cast<float>(k / (steps + 1.0))}) {
+            float v = edge;
+            for (int i = 0; i < 300; ++i) v = std::nextafter(v, -1.0f);
+            for (int i = 0; i < 600; ++i, v = std::nextafter(v, 2.0f)) values.push_back(v);
+        }
+    }
+    return values;
+}
+
+// A VST 2.4 project moved onto the VST3 (state and automation) keeps its steps: each automation
+// value picks in the VST3, in the processor and in the controller, the step the VST 2.4 form
+// plays; host steps k / N are step k; and the two plug-ins then sound the same.
+TEST(Vst3State, Vst2AutomationValuesPickTheVst2Steps)
+{
+    auto vst2 = vst2Instance();
+    auto vst3 = startedInstance();
+    ASSERT_TRUE(vst2 && vst3);
+    for (int control : {kDamping, kUnSolid, kUnReflc}) {
+        const int32_t steps = controlSpecs[control].steps;
+        std::vector<float> values = valuesNearStepBoundaries(control);
+        for (int32_t k = 0; k <= steps; ++k)
+            values.push_back(static_cast<float>(double(k) / steps));
+        for (float v : values) {
+            vst2->setParameter(control, v);
+            const int32_t vst2Step = vstStep(control, stateValue(vst2->getChunk(false), control));
+            ParameterChanges change;
+            change.add(static_cast<vst3::ParamID>(control), 0, v);
+            ASSERT_EQ(vst3->process32(nullptr, nullptr, 0, &change), vst3::kResultOk);
+            Bytes state;
+            ASSERT_TRUE(vst3->saveState(state));
+            ASSERT_EQ(vstStep(control, stateValue(state, control)), vst2Step)
+                << controlSpecs[control].name << " at " << v;
+            vst3::IEditController* controller = vst3->controller();
+            ASSERT_EQ(controller->normalizedParamToPlain(control, v), vst2Step) << v;
+            ASSERT_EQ(controller->setParamNormalized(control, v), vst3::kResultOk);
+            ASSERT_EQ(controller->getParamNormalized(control), double(vst2Step) / steps) << v;
+        }
+        for (int32_t k = 0; k <= steps; ++k)
+            EXPECT_EQ(vst3->controller()->normalizedParamToPlain(control, double(k) / steps), k);
+    }
+
+    // The sound, for values in the slivers where the two rules part.
+    constexpr int32_t frames = 8192;
+    const struct {
+        int control;
+        float value;
+    } slivers[] = {{kDamping, 0.1f},    {kDamping, 0.1f + 0x1p-20f},
+                   {kDamping, 0.9f},    {kDamping, 0.9005f},
+                   {kUnSolid, 0.8f},    {kUnSolid, 0.8012f},
+                   {kUnReflc, 0.2f},    {kUnReflc, 0.4005f},
+                   {kUnReflc, 0.6f}};
+    StereoBuffer<float> in(frames);
+    for (int32_t f = 0; f < frames; ++f) {
+        in.left[f] = static_cast<float>((f * 7919) % 1000) / 1000.0f - 0.5f;
+        in.right[f] = static_cast<float>((f * 104729) % 997) / 997.0f - 0.5f;
+    }
+    for (const auto& s : slivers) {
+        auto a = vst2Instance();
+        auto b = startedInstance();
+        ASSERT_TRUE(a && b);
+        a->setSampleRate(48000.0f);
+        a->resume();
+        // The shortest predelay and all reverb, so that the tail is soon heard.
+        a->setParameter(kPredelay, 0.0f);
+        a->setParameter(kDryWet, 1.0f);
+        a->setParameter(s.control, s.value);
+        StereoBuffer<float> outA(frames), outB(frames);
+        a->processFloat(in.channels(), outA.channels(), frames);
+        ParameterChanges change;
+        change.add(kPredelay, 0, 0.0);
+        change.add(kDryWet, 0, 1.0);
+        change.add(static_cast<vst3::ParamID>(s.control), 0, s.value);
+        ASSERT_EQ(b->process32(in.channels(), outB.channels(), frames, &change), vst3::kResultOk);
+        EXPECT_EQ(outA.left, outB.left) << controlSpecs[s.control].name << " at " << s.value;
+        EXPECT_EQ(outA.right, outB.right) << controlSpecs[s.control].name << " at " << s.value;
+    }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 class Fenmoor : public AudioEffectX {
 public:
     static constexpr VstInt32 uniqueId = fenmoor::vst2UniqueId;
-    static constexpr VstInt32 vendorVersion = 1000;
+    static constexpr VstInt32 vendorVersion = fenmoor::vst2VendorVersion;
     static constexpr VstInt32 chunkBytes = fenmoor::StereoEffect::stateBytes;
 
     explicit Fenmoor(audioMasterCallback audioMaster);

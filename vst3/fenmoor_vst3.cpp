@@ -47,25 +47,11 @@ void encodeState(const float values[controlCount], unsigned char bytes[StereoEff
     }
 }
 
-// The effect's name in lower case, as the class identifier rule takes it.
-constexpr const char* lowerCaseName = "fenmoor";
-
-constexpr bool isLowerCaseOf(const char* lower, const char* name)
-{
-    for (; *lower || *name; ++lower, ++name) {
-        const char c = *name >= 'A' && *name <= 'Z' ? static_cast<char>(*name - 'A' + 'a') : *name;
-        if (*lower != c) return false;
-    }
-    return true;
-}
-static_assert(isLowerCaseOf(lowerCaseName, effectName),
-              "the class identifier follows the effect's name");
-
 }  // namespace
 
 // The VST 2 effect's identifier and its name in lower case.
 const vst3::Uid FenmoorVst3::classId =
-    vst3::vst2ReplacementUid(false, static_cast<vst3::uint32>(vst2UniqueId), lowerCaseName);
+    vst3::vst2ReplacementUid(false, static_cast<vst3::uint32>(vst2UniqueId), effectNameLowerCase);
 
 FenmoorVst3::FenmoorVst3()
 {

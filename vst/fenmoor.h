@@ -8,7 +8,7 @@
 // Threads:
 //   [main-thread]  construction, destruction and every dispatcher request
 //   [audio-thread] processReplacing, processDoubleReplacing
-//   [any-thread]   setParameter, getParameter (one relaxed 32-bit store or load each)
+//   [thread-safe]  setParameter, getParameter (one relaxed 32-bit store or load each)
 #pragma once
 
 #include <set>
@@ -36,7 +36,7 @@ public:
     // [main-thread] The host's rate, kept by the base and handed to the effect.
     void setSampleRate(float rate) override;
 
-    // [any-thread] Indices 0..5; a value is stored and reported unchanged, even outside 0..1
+    // [thread-safe] Indices 0..5; a value is stored and reported unchanged, even outside 0..1
     // (the block setup makes it safe). Other indices store nothing and read 0.
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;

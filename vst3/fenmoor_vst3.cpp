@@ -103,7 +103,7 @@ vst3::tresult FenmoorVst3::initialize(vst3::FUnknown* context)
     if (!effect_)
         effect_ = std::make_unique<StereoEffect>();
     else
-        dirty_.store(true, std::memory_order_relaxed);
+        heardSinceClear_.store(true, std::memory_order_relaxed);
     if (context) {
         context->addRef();
         host_ = context;
@@ -161,10 +161,10 @@ vst3::tresult FenmoorVst3::activateBus(vst3::int32 type, vst3::int32 dir, vst3::
 vst3::tresult FenmoorVst3::setActive(vst3::TBool state)
 {
     if (state && !initialized_) return vst3::kNotInitialized;
-    if (state && !active_ && dirty_.load(std::memory_order_relaxed)) {
+    if (state && !active_ && heardSinceClear_.load(std::memory_order_relaxed)) {
         // A new run starts from silence, with fresh noise seeds.
         effect_->reset();
-        dirty_.store(false, std::memory_order_relaxed);
+        heardSinceClear_.store(false, std::memory_order_relaxed);
     }
     if (state && !active_) {
         // A run starts in the bypass state the host left, without a fade.

@@ -1,5 +1,6 @@
 // Processing: parameter changes applied at their frames, both sample sizes, bypass.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "fenmoor_vst3.h"
@@ -97,7 +98,7 @@ void silenceOutputs(vst3::ProcessData& data)
 void FenmoorVst3::applyChange(vst3::ParamID id, double value)
 {
     if (id == bypassId) {
-        if (value == value) bypass_.store(value >= 0.5, std::memory_order_relaxed);
+        if (!std::isnan(value)) bypass_.store(value >= 0.5, std::memory_order_relaxed);
         return;
     }
     if (!isControlId(id)) return;
@@ -111,7 +112,7 @@ template <typename Sample>
 void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from, int32_t frames)
 {
     if (frames <= 0) return;
-    dirty_.store(true, std::memory_order_relaxed);
+    heardSinceClear_.store(true, std::memory_order_relaxed);
     const float target = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
     // Nothing has been heard since the activation: there is nothing to fade from.
     if (!heard_) dryShare_ = target;

@@ -18,6 +18,7 @@
 #include "block_settings.h"
 #include "controls.h"
 #include "engine.h"
+#include "state_bytes.h"
 #include "tail_bound.h"
 
 namespace fenmoor {
@@ -25,7 +26,7 @@ namespace fenmoor {
 class StereoEffect {
 public:
     static constexpr int channels = 2;
-    static constexpr std::size_t stateBytes = 4 * controlCount;
+    static constexpr std::size_t stateBytes = stateByteCount;
 
     // Default values; the engine seeded from the C library's rand(), left channel first.
     StereoEffect();
@@ -65,6 +66,16 @@ public:
     // entry processes them.
     void process(const float* const* in, float* const* out, uint32_t frames);
     void process(const double* const* in, double* const* out, uint32_t frames);
+    // [audio-thread] Frames from..from + frames - 1 of both channels, as process: how a block
+    // that a host's events split runs stretch by stretch.
+    template <typename Sample>
+    void processSpan(const Sample* const* in, Sample* const* out, uint32_t from, uint32_t frames)
+    {
+        if (!in || !out || !in[0] || !in[1] || !out[0] || !out[1]) return;
+        const Sample* const inputs[channels] = {in[0] + from, in[1] + from};
+        Sample* const outputs[channels] = {out[0] + from, out[1] + from};
+        process(inputs, outputs, frames);
+    }
 
     // [thread-safe] The settings a block would run with now (tests, tail bounds).
     BlockSettings blockSettings(VstEntryPrecision entry) const;
@@ -77,6 +88,9 @@ public:
     // [thread-safe] Seconds the reverb keeps sounding after its input stops, for the current
     // values and rate (at most maxTailSeconds).
     double tailSeconds() const;
+    // [thread-safe] tailSeconds as whole frames at the current rate, rounded up and at most
+    // `most` (the largest finite tail a format can report); 0 if the rate gives no number.
+    uint32_t tailFrames(uint32_t most) const;
 
 private:
     std::atomic<float> values_[controlCount];

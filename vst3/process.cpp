@@ -119,9 +119,7 @@ void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from
     heard_ = true;
     const bool shared = out[0] == out[1] || out[0] == in[1] || out[1] == in[0];
     if (target == 0.0f && dryShare_ == 0.0f && !shared) {
-        const Sample* const inputs[2] = {in[0] + from, in[1] + from};
-        Sample* const outputs[2] = {out[0] + from, out[1] + from};
-        effect_->process(inputs, outputs, static_cast<uint32_t>(frames));
+        effect_->processSpan(in, out, static_cast<uint32_t>(from), static_cast<uint32_t>(frames));
         return;
     }
     // Inputs are copied before any output is written, so every sharing of memory is safe.

@@ -114,6 +114,8 @@ int runImpulse(const Options& options)
     analyze::Response response;
     if (!impulseResponse(options, plan, response, error)) return fail(error);
     const int rate = static_cast<int>(response.sampleRate);
+    if (const std::string w = sampleRateWarning(rate); !w.empty())
+        std::fprintf(stderr, "fenmoor-render: %s\n", w.c_str());
     if (!chooseOutputFormat(options.output, options.format, response.channels, rate, format, error))
         return fail(error);
     OutputFile file;
@@ -132,6 +134,9 @@ int runReport(const Options& options)
     std::string error;
     RenderPlan plan;
     if (!planRender(options, plan, error)) return fail(error);
+    const int rate = static_cast<int>(std::lround(options.sampleRate.value_or(defaultImpulseRate)));
+    if (const std::string w = sampleRateWarning(rate); !w.empty())
+        std::fprintf(stderr, "fenmoor-render: %s\n", w.c_str());
     analyze::Response response, wet, dry;
     if (!reportResponse(options, plan, response, error) ||
         !reportResponse(options, withMix(plan, 1.0f), wet, error) ||

@@ -63,7 +63,9 @@ TEST_F(RenderSettings, BadPresetsAreUsageErrors)
 {
     std::ofstream(path("bad-range.json")) << R"({"damping": 12})";
     std::ofstream(path("bad-key.json")) << R"({"reverb": 1})";
-    std::ofstream(path("bad-text.json")) << R"({"damping": )";
+    std::ofstream(path("bad-text.json")) << "{\n  \"damping\": 4,\n  \"mix\" 0.3\n}";
+    std::ofstream(path("cut.json")) << R"({"damping": )";
+    std::ofstream(path("list.json")) << "[1, 2]";
     const struct {
         std::string preset;
         const char* says;
@@ -72,7 +74,9 @@ TEST_F(RenderSettings, BadPresetsAreUsageErrors)
         {path("absent.json"), "cannot read preset file"},
         {path("bad-range.json"), "damping takes a whole step 0..9, got 12"},
         {path("bad-key.json"), "unknown control 'reverb'"},
-        {path("bad-text.json"), "is no JSON object"},
+        {path("bad-text.json"), "is no JSON object: malformed at line 3, column 11"},
+        {path("cut.json"), "is no JSON object: malformed at line 1, column 13"},
+        {path("list.json"), "is no JSON object"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.preset);

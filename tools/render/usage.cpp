@@ -1,14 +1,17 @@
 // The text of fenmoor-render --help.
+#include <string>
+
 #include "options.h"
+#include "output_file.h"
 
 namespace fenmoor::render {
 
 const char* usageText()
 {
-    return "usage: fenmoor-render [options] INPUT OUTPUT\n"
-           "       fenmoor-render [options] INPUT... -o FOLDER\n"
-           "       fenmoor-render [options] --impulse OUTPUT\n"
-           "       fenmoor-render [options] --report [--json] [--plot PREFIX]\n"
+    static const std::string text = std::string("Usage: fenmoor-render [options] INPUT OUTPUT\n"
+           "  or:  fenmoor-render [options] INPUT... -o FOLDER\n"
+           "  or:  fenmoor-render [options] --impulse OUTPUT\n"
+           "  or:  fenmoor-render [options] --report [--json] [--plot PREFIX]\n"
            "Renders audio files through the Fenmoor reverb, bit-identical to the plug-ins.\n"
            "The output format follows OUTPUT's extension (wav, aiff, flac, ogg, caf, au, w64,\n"
            "rf64, ...); the sample rate is INPUT's. The reverb's tail is appended.\n"
@@ -39,7 +42,8 @@ const char* usageText()
            "  --lufs TARGET        scale the output to this integrated loudness (-70..0),\n"
            "                       a final gain on the rendered samples\n"
            "  -o, --output-folder FOLDER  render every INPUT into FOLDER under its own name\n"
-           "  -j, --jobs N         files rendered at once (default: one per core)\n"
+           "  -j, --jobs 1..") + std::to_string(maxOpenOutputs) +
+                                    std::string("     files rendered at once (default: one per core)\n"
            "  --impulse            write the impulse response (a unit impulse through the\n"
            "                       effect, tail until below -120 dBFS) to OUTPUT\n"
            "  --report             measure the impulse response: onset, EDT and T30 per\n"
@@ -53,7 +57,8 @@ const char* usageText()
            "      --version        the version\n"
            "\n"
            "Exit status: 0 success, 1 usage error, 2 file or processing error (with -o: any\n"
-           "file failed; the others are still rendered).\n";
+           "file failed; the others are still rendered).\n");
+    return text.c_str();
 }
 
 }  // namespace fenmoor::render

@@ -66,7 +66,9 @@ int main(int argc, char** argv)
     sf_close(sound);
     if (got != info.frames) return refuse(2, "cannot read '" + file + "' to its end");
 
-    const fenmoor::analyze::Report report = fenmoor::analyze::measure(response, response);
+    fenmoor::analyze::Report report = fenmoor::analyze::measure(response, response);
+    const size_t slash = file.find_last_of('/');
+    report.settings = slash == std::string::npos ? file : file.substr(slash + 1);
     std::string error;
     if (!plot.empty() && !fenmoor::analyze::writePlots(report, response, plot, error))
         return refuse(2, error);

@@ -93,6 +93,19 @@ RenderPlan withMix(RenderPlan plan, float mix)
     return plan;
 }
 
+// The controls as the form holds them, for the plots' titles.
+std::string settingsText(const RenderPlan& plan)
+{
+    std::string text = plan.form == PluginForm::Vst ? "VST values" : "Audio Unit values";
+    for (int i = 0; i < controlCount; ++i) {
+        char value[48];
+        std::snprintf(value, sizeof value, "%s %s %g", i ? "," : "", controlSpecs[i].name,
+                      double(plan.controls[i]));
+        text += value;
+    }
+    return text;
+}
+
 double energy(const analyze::Response& response)
 {
     double sum = 0.0;
@@ -144,6 +157,7 @@ int runReport(const Options& options)
         return fail(error);
 
     analyze::Report report = analyze::measure(response, wet);
+    report.settings = settingsText(plan);
     // The engine mixes wet x w + dry x (1 - w), so the two parts' energies scale by w squared
     // and (1 - w) squared; at either end the ratio is unbounded and left out.
     const double w = std::fmin(1.0, std::fmax(0.0, double(plan.controls[kDryWet])));

@@ -131,8 +131,7 @@ TEST_F(RenderBatch, NeverWritesOverAnInputAndRefusesClashingNames)
     EXPECT_NE(clash.err.find("would both be written to"), std::string::npos) << clash.err;
     // The table's two rows of that name say which input each is.
     const RunResult table = runRender(batch({"-f"}, "out"));
-    EXPECT_NE(table.out.find("a.wav (from " + path("a.wav") + ")"), std::string::npos)
-        << table.out;
+    EXPECT_NE(table.out.find("a.wav (from " + path("a.wav") + ")"), std::string::npos) << table.out;
     EXPECT_NE(table.out.find("a.wav (from " + path("other/a.wav") + ")"), std::string::npos)
         << table.out;
 }

@@ -138,8 +138,8 @@ TEST_F(RenderErrors, UnwritableFolderOrFullDiskLeavesNothing)
 bool holdsFileIn(pid_t pid, const std::string& folder)
 {
     std::error_code error;
-    for (const auto& fd : std::filesystem::directory_iterator(
-             "/proc/" + std::to_string(pid) + "/fd", error)) {
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
         const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
         if (target.rfind(folder + "/", 0) == 0) return true;
     }
@@ -150,8 +150,8 @@ TEST_F(RenderErrors, KilledRenderLeavesNothing)
 {
     // A long render, killed with SIGKILL (no handler runs) while its output is open.
     const std::vector<std::string> before = listing();
-    std::string binary = FENMOOR_RENDER_BINARY, tail = "--tail", seconds = "600",
-                in = input_, out = path("out.wav");
+    std::string binary = FENMOOR_RENDER_BINARY, tail = "--tail", seconds = "600", in = input_,
+                out = path("out.wav");
     char* argv[] = {binary.data(), tail.data(), seconds.data(), in.data(), out.data(), nullptr};
     const pid_t child = fork();
     if (child == 0) {

@@ -188,8 +188,8 @@ TEST_F(RenderOutput, SamplesAboveFullScaleAreCountedInEveryFormat)
         ASSERT_EQ(result.exitCode, 0) << result.err;
         char summary[256];
         std::snprintf(summary, sizeof summary, "%s: %zu frames, %.3f s, %s\n",
-                      path("out.wav").c_str(), reference.size() / 2,
-                      reference.size() / 2 / 44100.0, c.counted.c_str());
+                      path("out.wav").c_str(), reference.size() / 2, reference.size() / 2 / 44100.0,
+                      c.counted.c_str());
         EXPECT_EQ(result.out, summary);
 
         const Sound output = readSound(path("out.wav"));

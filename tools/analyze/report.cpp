@@ -195,7 +195,8 @@ std::string reportText(const Report& r)
     add("onset", r.onsetMs ? number("%.2f ms", *r.onsetMs) : "-");
     add("direct sound", direct ? "yes, at the onset; the reverberant tail arrives at " +
                                      number("%.2f ms", *r.tailOnsetMs)
-                               : "none found");
+                        : r.wetPartOnly ? "left out: the decay figures are the wet part's"
+                                        : "none found");
     if (direct) {
         add("EDT", figure(r.broadband.edt) + " (from the onset, the direct sound included)");
         add("EDT of the tail", figure(r.broadband.tailEdt) + " (from the tail's arrival)");
@@ -266,6 +267,7 @@ std::string reportJson(const Report& r)
                                      {"sample_rate_hz", r.sampleRate},
                                      {"onset_ms", optionalJson(r.onsetMs)},
                                      {"direct_sound", direct},
+                                     {"decay_of_wet_part", r.wetPartOnly},
                                      {"tail_onset_ms", optionalJson(r.tailOnsetMs)},
                                      {"wet_to_dry_db", optionalJson(r.wetToDryDb)},
                                      {"peak", r.peak},

@@ -37,6 +37,7 @@ struct Report {
     // reverberant tail's first arrival after it, by the same rule as the onset.
     std::optional<double> tailOnsetMs;
     std::string settings;  // what made the response, for the plots' titles; may be empty
+    bool wetPartOnly = false;  // the decay was measured on the effect's wet part alone
     BandFigures broadband;
     std::vector<BandFigures> bands;         // octave bands that fit below Nyquist
     std::optional<double> wetToDryDb;       // given by the caller, who knows the mix

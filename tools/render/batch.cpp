@@ -99,10 +99,11 @@ void printSummary(const std::vector<std::unique_ptr<BatchFile>>& files)
             std::snprintf(peak, sizeof peak, "%.1f dB", 20.0 * std::log10(o.peak));
         else
             std::snprintf(peak, sizeof peak, "silent");
-        std::printf("%-*s  %8.3f s  %8.3f s  %9s  %11s\n", w, name.c_str(), o.frames / rate,
-                    o.tailFrames / rate, peak,
-                    (std::to_string(o.overFullScale) + (o.clips && o.overFullScale ? " clipped" : ""))
-                        .c_str());
+        std::printf(
+            "%-*s  %8.3f s  %8.3f s  %9s  %11s\n", w, name.c_str(), o.frames / rate,
+            o.tailFrames / rate, peak,
+            (std::to_string(o.overFullScale) + (o.clips && o.overFullScale ? " clipped" : ""))
+                .c_str());
     }
     std::printf("%zu of %zu files rendered\n", files.size() - failed, files.size());
 }

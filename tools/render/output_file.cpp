@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -81,8 +81,8 @@ struct FloatWavFile {
         auto field = [&](sf_count_t offset, auto change) {
             if (at > offset || at + count < offset + 4) return;
             unsigned char* p = bytes + (offset - at);
-            uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                         uint32_t(p[3]) << 24;
+            uint32_t v =
+                uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
             v = change(v);
             for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
         };
@@ -229,9 +229,8 @@ bool OutputFile::open(const std::string& path, int format, int channels, int sam
     if (isFloatWav(format)) {
         floatWav_ = std::make_unique<FloatWavFile>();
         floatWav_->fd = fd_;
-        static SF_VIRTUAL_IO io = {FloatWavFile::fileLength, FloatWavFile::seek,
-                                   FloatWavFile::read,       FloatWavFile::write,
-                                   FloatWavFile::tell};
+        static SF_VIRTUAL_IO io = {FloatWavFile::fileLength, FloatWavFile::seek, FloatWavFile::read,
+                                   FloatWavFile::write, FloatWavFile::tell};
         if (floatWav_->start()) sound_ = sf_open_virtual(&io, SFM_WRITE, &info, floatWav_.get());
     } else {
         sound_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);

@@ -103,9 +103,9 @@ bool planRender(const Options& options, RenderPlan& plan, std::string& error)
 std::string sampleRateWarning(int sampleRate)
 {
     if (sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate) return "";
-    return "warning: " + std::to_string(sampleRate) + " Hz is outside the rates the engine is made for (" +
-           std::to_string(lowestSampleRate) + " to " + std::to_string(highestSampleRate) +
-           " Hz); rendered all the same";
+    return "warning: " + std::to_string(sampleRate) +
+           " Hz is outside the rates the engine is made for (" + std::to_string(lowestSampleRate) +
+           " to " + std::to_string(highestSampleRate) + " Hz); rendered all the same";
 }
 
 std::string cappedTailWarning(const PassCount& count)

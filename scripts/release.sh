@@ -106,7 +106,7 @@ fi
 strip_copy "$render" "$lin/bin/fenmoor-render" strip
 strip_copy "$analyze" "$lin/bin/fenmoor-analyze" strip
 # The shared libraries the two tools load (ldd), each with the Debian package that holds it:
-# the tarball's README and install.sh name them.
+# the tarball's README names them all, and it and install.sh the packages to install.
 tool_libraries() {
   ldd "$lin/bin/fenmoor-render" "$lin/bin/fenmoor-analyze" |
     awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }' | sort -u |
@@ -117,7 +117,12 @@ tool_libraries() {
     done
 }
 libraries=$(tool_libraries | paste -sd ',' | sed 's/,/, /g')
-packages=$(tool_libraries | sed -n 's/.*(\(.*\))$/\1/p' | sort -u | paste -sd ' ')
+# The packages to install: those of the libraries the tools link themselves, which bring the rest.
+needed=$(objdump -p "$lin/bin/fenmoor-render" "$lin/bin/fenmoor-analyze" |
+  awk '/NEEDED/ { print $2 }' | sort -u)
+packages=$(tool_libraries | while read -r soname package; do
+  if echo "$needed" | grep -qxF "$soname"; then echo "$package" | tr -d '()'; fi
+done | sort -u | paste -sd ' ')
 [ -n "$libraries" ] || { echo "release.sh: ldd lists no libraries of the tools" >&2; exit 1; }
 sed -e "s|@LIBRARIES@|$packages|" packaging/linux/install.sh > "$lin/install.sh"
 chmod 0755 "$lin/install.sh"

@@ -100,7 +100,8 @@ deb_depends() {
   local package
   for package in libc6 libsndfile1 libcairo2 libfontconfig1 libfftw3-double3 libebur128-1 \
                  libstdc++6; do
-    echo "$depends" | grep -Eq "(^|, )$package( |,|$)" || { echo "missing: $package"; return 1; }
+    echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$package" ||
+      { echo "missing: $package"; return 1; }
   done
 }
 check "deb: Depends names every library the tools load" deb_depends

@@ -199,6 +199,13 @@ TEST_F(RenderSettings, ReportAndPlots)
     const RunResult shorter = runRender({"--report", "--json", "--damping", "8"});
     EXPECT_LT(nlohmann::json::parse(shorter.out)["t30_s"].get<double>(),
               report["t30_s"].get<double>());
+    // The wet part is measured whole: at Damping 0 its isolated first arrival and the gap
+    // after it are the diffusers' own, no direct sound to split off.
+    const nlohmann::json diffusers =
+        nlohmann::json::parse(runRender({"--report", "--json", "--damping", "0"}).out);
+    EXPECT_FALSE(diffusers["direct_sound"].get<bool>());
+    EXPECT_TRUE(diffusers["decay_of_wet_part"].get<bool>());
+    EXPECT_NEAR(diffusers["edt_s"].get<double>(), 0.52, 0.01);
     const RunResult text = runRender({"--report"});
     for (const char* figure : {"onset", "EDT", "T30", "wet-to-dry", "peak", "DC", "tail to -60 dB",
                                "tail to floor", "8000 Hz"})

@@ -114,10 +114,11 @@ std::vector<double> monoOf(const Response& response)
     return mono;
 }
 
-Report measure(const Response& response, const Response& decay)
+Report measure(const Response& response, const Response& decay, bool wetPartOnly)
 {
     Report report;
     report.sampleRate = response.sampleRate;
+    report.wetPartOnly = wetPartOnly;
     const std::optional<size_t> onset = firstArrival(decay, 0);
     const double rate = decay.sampleRate;
     // The decay is measured from the first arrival: the silence of a predelay before it is
@@ -126,7 +127,7 @@ Report measure(const Response& response, const Response& decay)
     std::optional<size_t> tail;
     if (onset) {
         report.onsetMs = 1000.0 * static_cast<double>(*onset) / rate;
-        tail = tailAfterDirect(decay, energy, *onset);
+        if (!wetPartOnly) tail = tailAfterDirect(decay, energy, *onset);
         if (tail) report.tailOnsetMs = 1000.0 * static_cast<double>(*tail) / rate;
     }
     report.broadband = figures(energy, onset.value_or(0), tail, 0.0, rate);

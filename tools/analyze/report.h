@@ -56,8 +56,9 @@ constexpr double gapSeconds = 0.005;
 constexpr double gapBelowDb = 30.0;
 
 // Measures `response`; the decay, onset and bands from `decay` (its reverberant part, or the
-// response itself), peak, DC and the -60 dB tail from `response`.
-Report measure(const Response& response, const Response& decay);
+// response itself), peak, DC and the -60 dB tail from `response`. `wetPartOnly`: `decay` is an
+// effect's wet part, measured whole from its onset (no direct sound is looked for).
+Report measure(const Response& response, const Response& decay, bool wetPartOnly = false);
 
 // The report as aligned plain text, and as JSON (missing figures are null).
 std::string reportText(const Report& report);

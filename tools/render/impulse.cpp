@@ -156,9 +156,8 @@ int runReport(const Options& options)
         !reportResponse(options, withMix(plan, 0.0f), dry, error))
         return fail(error);
 
-    analyze::Report report = analyze::measure(response, wet);
+    analyze::Report report = analyze::measure(response, wet, true);
     report.settings = settingsText(plan);
-    report.wetPartOnly = true;
     // The engine mixes wet x w + dry x (1 - w), so the two parts' energies scale by w squared
     // and (1 - w) squared; at either end the ratio is unbounded and left out.
     const double w = std::fmin(1.0, std::fmax(0.0, double(plan.controls[kDryWet])));

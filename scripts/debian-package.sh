@@ -2,7 +2,7 @@
 # Builds the Debian package from a staged Linux release folder (as scripts/release.sh lays it out):
 #   scripts/debian-package.sh VERSION STAGED-FOLDER OUTPUT.deb
 # Plug-ins go into the system folders hosts search (/usr/lib/vst, /usr/lib/clap, /usr/lib/vst3,
-# /usr/lib/lv2), fenmoor-render into /usr/bin with its manual page.
+# /usr/lib/lv2), fenmoor-render and fenmoor-analyze into /usr/bin with their manual pages.
 set -euo pipefail
 [ "$#" -eq 3 ] || { echo "usage: debian-package.sh VERSION STAGED-FOLDER OUTPUT.deb" >&2; exit 2; }
 version=$1 staged=$2 output=$3
@@ -23,7 +23,9 @@ place vst/Fenmoor.so usr/lib/vst
 place clap/Fenmoor.clap usr/lib/clap
 place vst3/Fenmoor.vst3 usr/lib/vst3
 place lv2/fenmoor.lv2 usr/lib/lv2
-install -m 0755 "$staged/bin/fenmoor-render" "$pkg/usr/bin/fenmoor-render"
+for tool in fenmoor-render fenmoor-analyze; do
+  install -m 0755 "$staged/bin/$tool" "$pkg/usr/bin/$tool"
+done
 find "$pkg/usr/lib" -type f -exec chmod 0644 {} \;
 find "$pkg" -type d -exec chmod 0755 {} \;
 
@@ -33,15 +35,21 @@ install -D -m 0644 "$root/packaging/debian/lintian-overrides" "$pkg/usr/share/li
 sed -e "s/@VERSION@/$version/" -e "s/@DATE@/$(date -R -u -d @"${SOURCE_DATE_EPOCH:-0}")/" \
   "$root/packaging/debian/changelog.in" | gzip -9n > "$doc/changelog.gz"
 install -m 0644 "$staged/manual.html" "$doc/manual.html"
-help2man --no-info --version-string="$version" --name="render audio files through the Fenmoor reverb" \
-  "$staged/bin/fenmoor-render" | gzip -9n > "$pkg/usr/share/man/man1/fenmoor-render.1.gz"
-chmod 0644 "$doc/changelog.gz" "$pkg/usr/share/man/man1/fenmoor-render.1.gz"
+manual_page() {  # manual_page TOOL SUMMARY
+  help2man --no-info --version-string="$version" --name="$2" "$staged/bin/$1" |
+    gzip -9n > "$pkg/usr/share/man/man1/$1.1.gz"
+  chmod 0644 "$pkg/usr/share/man/man1/$1.1.gz"
+}
+manual_page fenmoor-render "render audio files through the Fenmoor reverb"
+manual_page fenmoor-analyze "measure the decay of an impulse response"
+chmod 0644 "$doc/changelog.gz"
 
 # The libraries fenmoor-render and the plug-ins link, as the package system names them.
 mkdir -p "$work/debian"
 printf 'Source: fenmoor\n\nPackage: fenmoor\nArchitecture: amd64\n' > "$work/debian/control"
 mapfile -t objects < <(find "$pkg/usr" -type f \( -name '*.so' -o -name '*.clap' -o -path '*/bin/*' \))
-depends=$(cd "$work" && dpkg-shlibdeps -O "${objects[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+depends=$(cd "$work" && dpkg-shlibdeps -O "${objects[@]}" | sed -n 's/^shlibs:Depends=//p')
+[ -n "$depends" ] || { echo "debian-package.sh: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 size=$(du -sk --exclude=DEBIAN "$pkg" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \
   "$root/packaging/debian/control.in" > "$pkg/DEBIAN/control"

@@ -2,7 +2,8 @@
 # Builds, tests and writes the release files into build/release/, with SHA256SUMS beside them:
 #   fenmoor-VERSION-windows-setup.exe   installer (NSIS): both Windows plug-ins, uninstaller
 #   fenmoor-VERSION-windows.zip         the same files, for copying by hand
-#   fenmoor-VERSION-linux-x86_64.tar.gz the Linux plug-ins, fenmoor-render and install.sh
+#   fenmoor-VERSION-linux-x86_64.tar.gz the Linux plug-ins, fenmoor-render, fenmoor-analyze
+#                                       and install.sh
 #   fenmoor_VERSION_amd64.deb           the Debian package
 #   fenmoor-VERSION-macos.zip           the universal Audio Unit, CLAP and VST3 bundles
 #   fenmoor-VERSION-manual.html         the manual
@@ -43,6 +44,7 @@ fi
 plugins="$root/build/plugins"
 render="$root/build/linux/bin/fenmoor-render"
 macos_bundles="$root/build/bundle"
+analyze="$root/build/linux/bin/fenmoor-analyze"
 out="$root/build/release"
 stage="$root/build/release-stage"
 rm -rf "$out" "$stage"
@@ -54,6 +56,7 @@ need "$plugins/Fenmoor64.dll"
 need "$plugins/Fenmoor32.dll"
 need "$render"
 for bundle in FenmoorAU.component Fenmoor.clap Fenmoor.vst3; do need "$macos_bundles/$bundle"; done
+need "$analyze"
 
 # Copies a plug-in file or bundle and strips its symbols: users get the same code, smaller.
 strip_copy() {  # strip_copy SOURCE DEST STRIP-TOOL
@@ -106,8 +109,33 @@ if [ -d "$plugins/Fenmoor.vst3/Contents/x86_64-linux" ]; then
 fi
 [ -d "$plugins/fenmoor.lv2" ] && strip_copy "$plugins/fenmoor.lv2" "$lin/lv2/fenmoor.lv2" strip
 strip_copy "$render" "$lin/bin/fenmoor-render" strip
-install -m 0755 packaging/linux/install.sh "$lin/install.sh"
-cp packaging/linux/README.txt "$lin/README.txt"
+strip_copy "$analyze" "$lin/bin/fenmoor-analyze" strip
+# The shared libraries the two tools load (ldd), each with the Debian package that holds it:
+# the tarball's README names them all, and it and install.sh the packages to install.
+tool_libraries() {
+  ldd "$lin/bin/fenmoor-render" "$lin/bin/fenmoor-analyze" |
+    awk '$2 == "=>" && $3 ~ /^\// { print $1, $3 }' | sort -u |
+    while read -r soname path; do
+      package=$(dpkg -S "$(readlink -f "$path")" 2>/dev/null || dpkg -S "$path" 2>/dev/null || true)
+      package=${package%%:*}
+      echo "$soname${package:+ ($package)}"
+    done
+}
+libraries=$(tool_libraries | paste -sd ',' | sed 's/,/, /g')
+# The packages to install: those of the libraries the tools link themselves, which bring the rest.
+needed=$(objdump -p "$lin/bin/fenmoor-render" "$lin/bin/fenmoor-analyze" |
+  awk '/NEEDED/ { print $2 }' | sort -u)
+packages=$(tool_libraries | while read -r soname package; do
+  if echo "$needed" | grep -qxF "$soname"; then echo "$package" | tr -d '()'; fi
+done | sort -u | paste -sd ' ')
+[ -n "$libraries" ] || { echo "release.sh: ldd lists no libraries of the tools" >&2; exit 1; }
+sed -e "s|@LIBRARIES@|$packages|" packaging/linux/install.sh > "$lin/install.sh"
+chmod 0755 "$lin/install.sh"
+{
+  sed -e '/@LIBRARIES@/,$d' packaging/linux/README.txt
+  echo "$libraries" | fold -s -w 96 | sed 's/ *$//; s/^/  /'
+  sed -e '1,/@LIBRARIES@/d' packaging/linux/README.txt | sed "s|@PACKAGES@|$packages|"
+} > "$lin/README.txt"
 cp "$manual" "$lin/manual.html"
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@0" -C "$stage" -czf "$out/$name.tar.gz" "$name"
 

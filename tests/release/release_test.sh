@@ -2,8 +2,10 @@
 # Checks the release folder that scripts/release.sh wrote (build/release/) as a user meets it:
 #   - every file carries the version, SHA256SUMS verifies, the manual holds its diagram;
 #   - the Debian package, unpacked into a scratch root, holds exactly the expected files, is
-#     lintian-clean, and its installed plug-in and fenmoor-render work;
-#   - the tarball's install.sh installs for one user and uninstalls only its own files;
+#     lintian-clean, names the tools' libraries in Depends, and its installed plug-in,
+#     fenmoor-render and fenmoor-analyze work;
+#   - the tarball's install.sh installs for one user and uninstalls only its own files and
+#     the folders it created;
 #   - the Windows installer, run silently under wine, puts exactly the expected files in place
 #     and registers itself; its uninstaller removes them and nothing else;
 #   - the macOS zip holds exactly the three bundles as the bundle check checked them (their
@@ -70,11 +72,13 @@ deb_files() {
   dpkg-deb -x "$deb" "$debroot" || return 1
   local expected actual
   expected=$( {
+    echo usr/bin/fenmoor-analyze
     echo usr/bin/fenmoor-render
     echo usr/share/doc/fenmoor/changelog.gz
     echo usr/share/doc/fenmoor/copyright
     echo usr/share/doc/fenmoor/manual.html
     echo usr/share/lintian/overrides/fenmoor
+    echo usr/share/man/man1/fenmoor-analyze.1.gz
     echo usr/share/man/man1/fenmoor-render.1.gz
     formats_built | while read -r item; do
       local dir=${item%%/*} name=${item#*/}
@@ -91,6 +95,31 @@ deb_files() {
 }
 check "deb: exactly the expected files" deb_files
 
+deb_depends() {
+  # The libraries the tools load, as the package system states them.
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  echo "Depends: $depends"
+  local package
+  for package in libc6 libsndfile1 libcairo2 libfontconfig1 libfftw3-double3 libebur128-1 \
+                 libstdc++6; do
+    echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qxF "$package" ||
+      { echo "missing: $package"; return 1; }
+  done
+}
+check "deb: Depends names every library the tools load" deb_depends
+
+deb_manual_pages() {
+  # Each usage form on a line of its own in the synopsis.
+  local tool
+  for tool in fenmoor-render fenmoor-analyze; do
+    zcat "$debroot/usr/share/man/man1/$tool.1.gz" | grep -q '^\.SH SYNOPSIS' ||
+      { echo "$tool: no synopsis"; return 1; }
+  done
+  [ "$(zcat "$debroot/usr/share/man/man1/fenmoor-render.1.gz" | grep -c '^\.B fenmoor-render$')" -eq 4 ]
+}
+check "deb: manual pages with their usage lines" deb_manual_pages
+
 deb_lintian() {
   # Errors and warnings fail; the remaining informational tags are explained in the release notes.
   local out
@@ -106,14 +135,17 @@ deb_installed_works() {
   "$debroot/usr/bin/fenmoor-render" -q --tail 0.5 examples/dry.wav "$scratch/linked.wav" &&
     "$debroot/usr/bin/fenmoor-render" -q --tail 0.5 --plugin "$debroot/usr/lib/vst/Fenmoor.so" \
       examples/dry.wav "$scratch/plugin.wav" &&
-    cmp "$scratch/linked.wav" "$scratch/plugin.wav"
+    cmp "$scratch/linked.wav" "$scratch/plugin.wav" &&
+    "$debroot/usr/bin/fenmoor-render" -q --impulse "$scratch/ir.wav" &&
+    "$debroot/usr/bin/fenmoor-analyze" --json "$scratch/ir.wav" | grep -q '"direct_sound": true' 
 }
-check "deb: installed plug-in loads and renders like the engine" deb_installed_works
+check "deb: installed plug-in loads and renders like the engine; the analyser measures" deb_installed_works
 
 # --- the tarball ---------------------------------------------------------------------------------
 tarball() {
   local home="$scratch/home" name="fenmoor-$version-linux-x86_64"
-  mkdir -p "$home/.vst" "$scratch/tar"
+  # ~/.vst holds another plug-in and ~/.lv2 is there empty: both stay; the rest is created.
+  mkdir -p "$home/.vst" "$home/.lv2" "$scratch/tar"
   echo other > "$home/.vst/Other.so"
   tar -xzf "$release/$name.tar.gz" -C "$scratch/tar" || return 1
   HOME="$home" "$scratch/tar/$name/install.sh" || return 1
@@ -123,14 +155,24 @@ tarball() {
     [ -e "$home/.$dir/$name2" ] || { echo "not installed: ~/.$dir/$name2"; return 1; }
     diff -r "$scratch/tar/$name/$item" "$home/.$dir/$name2" || return 1
   done < <(formats_built)
-  [ -x "$home/.local/bin/fenmoor-render" ] || { echo "no fenmoor-render"; return 1; }
+  local tool
+  for tool in fenmoor-render fenmoor-analyze; do
+    [ -x "$home/.local/bin/$tool" ] || { echo "no $tool"; return 1; }
+  done
+  "$home/.local/bin/fenmoor-analyze" --help >/dev/null || return 1
+  # The README names every library the tools load.
+  local soname
+  for soname in $(ldd "$home/.local/bin/fenmoor-render" "$home/.local/bin/fenmoor-analyze" |
+                  awk '$2 == "=>" && $3 ~ /^\// { print $1 }' | sort -u); do
+    grep -q "$soname" "$scratch/tar/$name/README.txt" || { echo "README misses $soname"; return 1; }
+  done
   HOME="$home" "$scratch/tar/$name/install.sh" --uninstall || return 1
-  # Only the foreign plug-in and the (now empty) folders are left.
+  # Only the foreign plug-in and the folders that were there before are left.
   local left
-  left=$(cd "$home" && find . -type f | sort)
-  [ "$left" = "./.vst/Other.so" ] || { echo "left behind: $left"; return 1; }
+  left=$(cd "$home" && find . | sort | tr '\n' ' ')
+  [ "$left" = ". ./.lv2 ./.vst ./.vst/Other.so " ] || { echo "left behind: $left"; return 1; }
 }
-check "tarball: install.sh installs for one user, uninstalls only its own files" tarball
+check "tarball: install.sh installs for one user, uninstalls only its own files and folders" tarball
 
 # --- the Windows installer, under wine -------------------------------------------------------------
 windows_installer() {

@@ -108,7 +108,7 @@ TEST_F(RenderBatch, SummaryTableGivesLengthTailPeakAndClipping)
     ASSERT_EQ(result.exitCode, 0) << result.err;
     // a.wav: 0.4 s of input and the fixed 0.5 s tail.
     EXPECT_NE(result.out.find("a.wav      0.900 s     0.500 s"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("file        length  tail added       peak  clipped"),
+    EXPECT_NE(result.out.find("file        length  tail added       peak  over 0 dBFS"),
               std::string::npos)
         << result.out;
     EXPECT_NE(result.out.find("4 of 4 files rendered"), std::string::npos) << result.out;
@@ -129,6 +129,11 @@ TEST_F(RenderBatch, NeverWritesOverAnInputAndRefusesClashingNames)
     const RunResult clash = runRender(batch({"-q"}, "out"));
     EXPECT_EQ(clash.exitCode, 2);
     EXPECT_NE(clash.err.find("would both be written to"), std::string::npos) << clash.err;
+    // The table's two rows of that name say which input each is.
+    const RunResult table = runRender(batch({"-f"}, "out"));
+    EXPECT_NE(table.out.find("a.wav (from " + path("a.wav") + ")"), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("a.wav (from " + path("other/a.wav") + ")"), std::string::npos)
+        << table.out;
 }
 
 TEST_F(RenderBatch, UsageErrors)

@@ -1,9 +1,15 @@
 // fenmoor-render's refusals: each one exits with its code, says why in one line on stderr,
 // prints nothing on stdout, leaves the input alone and leaves no file behind.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "render_harness.h"
 
@@ -126,6 +132,47 @@ TEST_F(RenderErrors, UnwritableFolderOrFullDiskLeavesNothing)
     writeSound(input_, testSignal(2, 44100, 1.0));
     inputBytes_ = contents(input_);
     expectRefusal({input_, path("out.wav")}, 2, "cannot write", 400 * 1024);
+}
+
+// Whether process `pid` holds a file open in `folder` (an unnamed one shows as "#NUMBER").
+bool holdsFileIn(pid_t pid, const std::string& folder)
+{
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.rfind(folder + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+TEST_F(RenderErrors, KilledRenderLeavesNothing)
+{
+    // A long render, killed with SIGKILL (no handler runs) while its output is open.
+    const std::vector<std::string> before = listing();
+    std::string binary = FENMOOR_RENDER_BINARY, tail = "--tail", seconds = "600", in = input_,
+                out = path("out.wav");
+    char* argv[] = {binary.data(), tail.data(), seconds.data(), in.data(), out.data(), nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execv(argv[0], argv);
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    bool open = false;
+    for (int wait = 0; wait < 10000 && !open; ++wait) {
+        open = holdsFileIn(child, folder_);
+        if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(listing(), before);
 }
 
 TEST_F(RenderErrors, MoreThanTwoChannelsPointToTheAudioUnitForm)

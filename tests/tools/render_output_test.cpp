@@ -2,8 +2,13 @@
 // channel mapping of each form, independence of the block size, the tail, the formats.
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 
 #include "controls.h"
 #include "controls_cli.h"
@@ -147,35 +152,146 @@ TEST_F(RenderOutput, AutomaticTailWaitsForALateWetSignal)
     EXPECT_EQ(output.frames(), lastLoud + 1 + 800);
 }
 
-TEST_F(RenderOutput, IntegerOutputIsClippedAndCounted)
+TEST_F(RenderOutput, SamplesAboveFullScaleAreCountedInEveryFormat)
 {
     Sound input = testSignal(2, 44100, 0.2);
     for (float& s : input.samples) s *= 4.0f;
     writeSound(path("in.wav"), input);
-    const RunResult result =
-        runRender({"--tail", "0.1", "--format", "pcm16", path("in.wav"), path("out.wav")});
-    ASSERT_EQ(result.exitCode, 0) << result.err;
-
     const std::vector<float> reference = vstReference(input, vstDefaults, 4410);
     size_t beyond = 0;
-    for (float s : reference) beyond += std::fabs(s) > 1.0f;
+    float peak = 0.0f;
+    for (float s : reference) {
+        beyond += std::fabs(s) > 1.0f;
+        peak = std::max(peak, std::fabs(s));
+    }
     ASSERT_GT(beyond, 0u);
-    char summary[256];
-    std::snprintf(summary, sizeof summary, "%s: %zu frames, %.3f s, %zu samples clipped\n",
-                  path("out.wav").c_str(), reference.size() / 2, reference.size() / 2 / 44100.0,
-                  beyond);
-    EXPECT_EQ(result.out, summary);
 
-    const Sound output = readSound(path("out.wav"));
-    EXPECT_EQ(output.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    ASSERT_EQ(output.samples.size(), reference.size());
-    for (size_t i = 0; i < reference.size(); ++i) {
-        if (reference[i] > 1.0f) {
-            ASSERT_GT(output.samples[i], 0.999f) << i;  // saturated, not wrapped
-        } else if (reference[i] < -1.0f) {
-            ASSERT_EQ(output.samples[i], -1.0f) << i;
+    // An integer file clips them; a float file keeps them and says how far above they go.
+    struct Case {
+        const char* format;
+        int libsndfileFormat;
+        bool keeps;  // the samples above full scale
+        std::string counted;
+    };
+    char above[96];
+    std::snprintf(above, sizeof above, "%zu samples above 0 dBFS (peak %+.2f dBFS)", beyond,
+                  20.0 * std::log10(peak));
+    const Case cases[] = {
+        {"pcm16", SF_FORMAT_WAV | SF_FORMAT_PCM_16, false,
+         std::to_string(beyond) + " samples clipped"},
+        {"float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, true, above},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const RunResult result = runRender(
+            {"-f", "--tail", "0.1", "--format", c.format, path("in.wav"), path("out.wav")});
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        char summary[256];
+        std::snprintf(summary, sizeof summary, "%s: %zu frames, %.3f s, %s\n",
+                      path("out.wav").c_str(), reference.size() / 2, reference.size() / 2 / 44100.0,
+                      c.counted.c_str());
+        EXPECT_EQ(result.out, summary);
+
+        const Sound output = readSound(path("out.wav"));
+        EXPECT_EQ(output.format, c.libsndfileFormat);
+        ASSERT_EQ(output.samples.size(), reference.size());
+        for (size_t i = 0; i < reference.size(); ++i) {
+            if (c.keeps) {
+                ASSERT_EQ(output.samples[i], reference[i]) << i;
+            } else if (reference[i] > 1.0f) {
+                ASSERT_GT(output.samples[i], 0.999f) << i;  // saturated, not wrapped
+            } else if (reference[i] < -1.0f) {
+                ASSERT_EQ(output.samples[i], -1.0f) << i;
+            }
         }
     }
+}
+
+TEST_F(RenderOutput, LoudnessGainPastFullScaleIsWarned)
+{
+    Sound quiet = testSignal(2, 48000, 1.0);
+    for (float& s : quiet.samples) s *= 0.01f;
+    writeSound(path("in.wav"), quiet);
+    const RunResult loud = runRender({"-q", "--lufs", "-3", path("in.wav"), path("loud.wav")});
+    ASSERT_EQ(loud.exitCode, 0) << loud.err;
+    EXPECT_NE(loud.err.find("warning: the gain of +"), std::string::npos) << loud.err;
+    EXPECT_NE(loud.err.find("takes the peak to +"), std::string::npos) << loud.err;
+    const RunResult fine = runRender({"-q", "--lufs", "-40", path("in.wav"), path("soft.wav")});
+    ASSERT_EQ(fine.exitCode, 0) << fine.err;
+    EXPECT_EQ(fine.err, "");
+}
+
+TEST_F(RenderOutput, WavHeadersAsPlayersExpect)
+{
+    // Float: the float format tag with the extension's size field (an 18-byte fmt chunk);
+    // more than 16-bit integers: the extensible form; 16-bit: plain PCM.
+    struct Case {
+        const char* format;
+        unsigned fmtSize, tag;
+    };
+    const Case cases[] = {
+        {"float", 18, 3}, {"double", 18, 3}, {"pcm24", 40, 0xfffe}, {"pcm16", 16, 1}};
+    const Sound input = testSignal(2, 48000, 0.05);
+    const bool sox = std::system("command -v sox >/dev/null 2>&1") == 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Sound output = render(input, {"--format", c.format, "--tail", "0.05"});
+        EXPECT_EQ(output.frames(), 4800u);
+        std::ifstream file(path("out.wav"), std::ios::binary);
+        unsigned char header[24] = {};
+        file.read(reinterpret_cast<char*>(header), sizeof header);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(header) + 12, 4), "fmt ");
+        EXPECT_EQ(header[16] | header[17] << 8, c.fmtSize);
+        EXPECT_EQ(header[20] | header[21] << 8, c.tag);
+        const auto riff = header[4] | header[5] << 8 | header[6] << 16 | uint32_t(header[7]) << 24;
+        EXPECT_EQ(riff + 8, std::filesystem::file_size(path("out.wav")));
+        if (sox) {
+            const std::string command = "sox '" + path("out.wav") + "' -n 2>&1";
+            std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+            char line[256];
+            std::string said;
+            while (pipe && std::fgets(line, sizeof line, pipe.get())) said += line;
+            EXPECT_EQ(said, "");
+        }
+    }
+}
+
+TEST_F(RenderOutput, SilentOrEmptyInputGetsNoTail)
+{
+    // Nothing above the engine's floor entered: the automatic tail adds nothing, so an
+    // empty input gives an empty output; a fixed tail is still rendered.
+    Sound empty;
+    empty.sampleRate = 48000;
+    empty.channels = 2;
+    Sound faint = testSignal(2, 48000, 0.1);
+    for (float& s : faint.samples) s *= 1e-6f;
+    EXPECT_EQ(render(empty, {}).frames(), 0u);
+    EXPECT_EQ(render(faint, {}).frames(), faint.frames());
+    EXPECT_EQ(render(empty, {"--tail", "0.1"}).frames(), 4800u);
+}
+
+TEST_F(RenderOutput, RatesOutsideTheEnginesRangeAndACutTailAreWarned)
+{
+    // At 1000 Hz the 30 s bound cuts the tail far above -60 dB below its peak.
+    Sound low = testSignal(1, 1000, 0.2);
+    writeSound(path("in.wav"), low);
+    const RunResult result = runRender({"-q", path("in.wav"), path("out.wav")});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("warning: 1000 Hz is outside the rates the engine is made for"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("bound"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("--tail SECONDS renders a longer one"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(readSound(path("out.wav")).frames(), 200u + 30000u);
+
+    writeSound(path("high.wav"), testSignal(1, 400000, 0.01));
+    const RunResult high =
+        runRender({"-q", "--tail", "0.01", path("high.wav"), path("high-out.wav")});
+    ASSERT_EQ(high.exitCode, 0) << high.err;
+    EXPECT_EQ(high.err,
+              "fenmoor-render: warning: 400000 Hz is outside the rates the engine is made for "
+              "(8000 to 384000 Hz); rendered all the same\n");
 }
 
 TEST_F(RenderOutput, ContainerAndSampleFormatFollowTheExtension)
@@ -212,7 +328,7 @@ TEST_F(RenderOutput, SummaryLineUnlessQuiet)
     writeSound(path("in.wav"), testSignal(1, 48000, 0.5));
     const RunResult result = runRender({"--tail", "0.5", path("in.wav"), path("out.wav")});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, path("out.wav") + ": 48000 frames, 1.000 s, 0 samples clipped\n");
+    EXPECT_EQ(result.out, path("out.wav") + ": 48000 frames, 1.000 s, 0 samples above 0 dBFS\n");
     EXPECT_EQ(result.err, "");  // no progress line when stderr is no terminal
 }
 

@@ -63,7 +63,9 @@ TEST_F(RenderSettings, BadPresetsAreUsageErrors)
 {
     std::ofstream(path("bad-range.json")) << R"({"damping": 12})";
     std::ofstream(path("bad-key.json")) << R"({"reverb": 1})";
-    std::ofstream(path("bad-text.json")) << R"({"damping": )";
+    std::ofstream(path("bad-text.json")) << "{\n  \"damping\": 4,\n  \"mix\" 0.3\n}";
+    std::ofstream(path("cut.json")) << R"({"damping": )";
+    std::ofstream(path("list.json")) << "[1, 2]";
     const struct {
         std::string preset;
         const char* says;
@@ -72,7 +74,9 @@ TEST_F(RenderSettings, BadPresetsAreUsageErrors)
         {path("absent.json"), "cannot read preset file"},
         {path("bad-range.json"), "damping takes a whole step 0..9, got 12"},
         {path("bad-key.json"), "unknown control 'reverb'"},
-        {path("bad-text.json"), "is no JSON object"},
+        {path("bad-text.json"), "is no JSON object: malformed at line 3, column 11"},
+        {path("cut.json"), "is no JSON object: malformed at line 1, column 13"},
+        {path("list.json"), "is no JSON object"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.preset);
@@ -195,6 +199,13 @@ TEST_F(RenderSettings, ReportAndPlots)
     const RunResult shorter = runRender({"--report", "--json", "--damping", "8"});
     EXPECT_LT(nlohmann::json::parse(shorter.out)["t30_s"].get<double>(),
               report["t30_s"].get<double>());
+    // The wet part is measured whole: at Damping 0 its isolated first arrival and the gap
+    // after it are the diffusers' own, no direct sound to split off.
+    const nlohmann::json diffusers =
+        nlohmann::json::parse(runRender({"--report", "--json", "--damping", "0"}).out);
+    EXPECT_FALSE(diffusers["direct_sound"].get<bool>());
+    EXPECT_TRUE(diffusers["decay_of_wet_part"].get<bool>());
+    EXPECT_NEAR(diffusers["edt_s"].get<double>(), 0.52, 0.01);
     const RunResult text = runRender({"--report"});
     for (const char* figure : {"onset", "EDT", "T30", "wet-to-dry", "peak", "DC", "tail to -60 dB",
                                "tail to floor", "8000 Hz"})

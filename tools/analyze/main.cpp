@@ -11,9 +11,12 @@
 namespace {
 
 const char* const usage =
-    "usage: fenmoor-analyze [--json] [--plot PREFIX] FILE\n"
+    "Usage: fenmoor-analyze [--json] [--plot PREFIX] FILE\n"
     "Measures the impulse response in FILE: onset, EDT and T30 broadband and per octave band\n"
-    "(125 Hz to 8 kHz), peak, DC and tail lengths. The whole file is taken as the response;\n"
+    "(125 Hz to 8 kHz), peak, DC and tail lengths. The whole file is taken as the response.\n"
+    "A direct sound followed by a gap is recognised: EDT is then given from the onset (the\n"
+    "direct sound included) and of the reverberant tail alone, T30 of the tail. A band with\n"
+    "too little decay above its noise floor gets no figure but a note.\n"
     "fenmoor-render --report also gives the wet-to-dry ratio of the effect's own response.\n"
     "  --json          the report as JSON\n"
     "  --plot PREFIX   also draw PREFIX-decay and PREFIX-spectrogram (.png and .svg)\n"
@@ -63,7 +66,9 @@ int main(int argc, char** argv)
     sf_close(sound);
     if (got != info.frames) return refuse(2, "cannot read '" + file + "' to its end");
 
-    const fenmoor::analyze::Report report = fenmoor::analyze::measure(response, response);
+    fenmoor::analyze::Report report = fenmoor::analyze::measure(response, response);
+    const size_t slash = file.find_last_of('/');
+    report.settings = slash == std::string::npos ? file : file.substr(slash + 1);
     std::string error;
     if (!plot.empty() && !fenmoor::analyze::writePlots(report, response, plot, error))
         return refuse(2, error);

@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "spectrogram.h"
 
@@ -32,6 +35,14 @@ void text(cairo_t* cr, double x, double y, const std::string& s, double alignX, 
     cairo_show_text(cr, s.c_str());
 }
 
+// The title line: what is drawn, then what made the response and its rate.
+std::string titleOf(const std::string& what, const Report& report)
+{
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%.0f Hz", report.sampleRate);
+    return what + " - " + (report.settings.empty() ? "" : report.settings + ", ") + rate;
+}
+
 void frame(cairo_t* cr, const std::string& title, const std::string& xLabel,
            const std::string& yLabel)
 {
@@ -39,7 +50,13 @@ void frame(cairo_t* cr, const std::string& title, const std::string& xLabel,
     cairo_paint(cr);
     cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    text(cr, left + plotW / 2, top / 2, title, 0.5, 16);
+    // A long title gets smaller rather than wider than the picture.
+    double size = 16;
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, title.c_str(), &e);
+    if (e.width > width - 20) size *= (width - 20) / e.width;
+    text(cr, width / 2, top / 2, title, 0.5, size);
     text(cr, left + plotW / 2, height - 18, xLabel, 0.5, 14);
     cairo_save(cr);
     cairo_translate(cr, 20, top + plotH / 2);
@@ -93,20 +110,22 @@ void border(cairo_t* cr)
     cairo_stroke(cr);
 }
 
-// A colour for band `i` of `n`, from blue (low) to red (high).
-void bandColour(cairo_t* cr, size_t i, size_t n)
+// The band colours: the Okabe-Ito palette, which readers with any common colour-vision
+// deficiency tell apart, in an order that keeps neighbouring bands far apart in hue and
+// lightness; the broadband curve is black.
+constexpr unsigned bandColours[] = {0x0072B2, 0xE69F00, 0x009E73, 0xCC79A7,
+                                    0x56B4E9, 0xD55E00, 0xF0E442};
+
+void bandColour(cairo_t* cr, size_t i)
 {
-    const double h = n > 1 ? double(i) / double(n - 1) : 0.0;
-    cairo_set_source_rgb(cr, 0.1 + 0.8 * h, 0.35 + 0.3 * std::sin(M_PI * h), 0.9 - 0.8 * h);
+    const unsigned c = bandColours[i % std::size(bandColours)];
+    cairo_set_source_rgb(cr, (c >> 16) / 255.0, (c >> 8 & 0xff) / 255.0, (c & 0xff) / 255.0);
 }
 
-void drawDecay(cairo_t* cr, const Report& report)
+void drawDecay(cairo_t* cr, const Report& report, double seconds)
 {
-    frame(cr, "Energy decay curves (Schroeder integration)", "time (s)", "level (dB)");
-    auto end = [](const DecayCurve& c) { return c.startSeconds + c.levelDb.size() / c.sampleRate; };
-    double seconds = end(report.broadband.curve);
-    for (const BandFigures& band : report.bands) seconds = std::max(seconds, end(band.curve));
-    if (seconds <= 0) seconds = 1;
+    frame(cr, titleOf("Energy decay curves (Schroeder integration)", report), "time (s)",
+          "level (dB)");
     timeAxis(cr, seconds, true);
     for (double db = 0; db >= lowestDb; db -= 10) {
         const double y = top + plotH * db / lowestDb;
@@ -117,51 +136,107 @@ void drawDecay(cairo_t* cr, const Report& report)
         cairo_set_source_rgb(cr, 0, 0, 0);
         text(cr, left - 8, y, number(db), 1.0);
     }
+    auto x = [&](double t) { return left + plotW * t / seconds; };
+    auto y = [&](double db) { return top + plotH * std::min(1.0, db / lowestDb); };
     auto curve = [&](const DecayCurve& c, double lineWidth) {
         const size_t n = c.levelDb.size();
         if (n == 0) return;
         cairo_set_line_width(cr, lineWidth);
         const size_t step = std::max<size_t>(1, static_cast<size_t>(n / (plotW * 2)));
         for (size_t i = 0; i < n; i += step) {
-            const double x = left + plotW * (c.startSeconds + i / c.sampleRate) / seconds;
-            const double y = top + plotH * std::min(1.0, c.levelDb[i] / lowestDb);
+            const double px = x(c.startSeconds + i / c.sampleRate), py = y(c.levelDb[i]);
             if (i == 0)
-                cairo_move_to(cr, x, y);
+                cairo_move_to(cr, px, py);
             else
-                cairo_line_to(cr, x, y);
+                cairo_line_to(cr, px, py);
             if (c.levelDb[i] < lowestDb) break;
         }
         cairo_stroke(cr);
+        // Where the curve was cut at the noise floor: a cross.
+        if (c.truncated && c.levelDb.back() >= lowestDb) {
+            const double cx = x(c.startSeconds + c.cutSeconds), cy = y(c.levelDb.back());
+            cairo_set_line_width(cr, 1.5);
+            cairo_move_to(cr, cx - 5, cy - 5);
+            cairo_line_to(cr, cx + 5, cy + 5);
+            cairo_move_to(cr, cx - 5, cy + 5);
+            cairo_line_to(cr, cx + 5, cy - 5);
+            cairo_stroke(cr);
+        }
+    };
+    // A fitted line over the levels it was fitted on, and 10 dB further (dashed).
+    auto fitted = [&](const DecayCurve& c, const Line& line, double fromDb, double toDb,
+                      const std::vector<double>& dashes) {
+        if (line.slope >= 0.0) return;
+        const double t0 = (fromDb - line.offset) / line.slope;
+        const double t1 = (toDb - 10.0 - line.offset) / line.slope;
+        cairo_set_line_width(cr, 1.2);
+        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+        cairo_move_to(cr, x(c.startSeconds + t0), y(fromDb));
+        cairo_line_to(cr, x(c.startSeconds + t1), y(toDb - 10.0));
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    };
+    const std::vector<double> t30Dash = {7, 4}, edtDash = {2, 3};
+    // After a direct sound the bands show the tail alone (which their T30 is read from); the
+    // broadband curve shows both, the whole response's with its EDT fit.
+    auto figuresOf = [&](const BandFigures& band, double lineWidth, bool broadband) {
+        const bool tail = !band.tailCurve.levelDb.empty();
+        if (broadband || !tail) {
+            curve(band.curve, lineWidth);
+            if (band.edt) fitted(band.curve, band.edtLine, 0, -10, edtDash);
+        }
+        if (tail) curve(band.tailCurve, broadband ? lineWidth * 0.5 : lineWidth);
+        if (band.t30) fitted(band.t30Curve(), band.t30Line, -5, -35, t30Dash);
     };
     cairo_save(cr);
     cairo_rectangle(cr, left, top, plotW, plotH);
     cairo_clip(cr);
     for (size_t i = 0; i < report.bands.size(); ++i) {
-        bandColour(cr, i, report.bands.size());
-        curve(report.bands[i].curve, 1.5);
+        bandColour(cr, i);
+        figuresOf(report.bands[i], 1.8, false);
     }
     cairo_set_source_rgb(cr, 0, 0, 0);
-    curve(report.broadband.curve, 2.5);
+    figuresOf(report.broadband, 2.5, true);
     cairo_restore(cr);
     border(cr);
 
     // Legend, right of the plot.
-    double y = top + 10;
-    auto entry = [&](const std::string& label, double lineWidth) {
+    double legendY = top + 10;
+    auto entry = [&](const std::string& label, double lineWidth,
+                     const std::vector<double>& dashes = {}) {
         cairo_set_line_width(cr, lineWidth);
-        cairo_move_to(cr, left + plotW + 12, y);
-        cairo_line_to(cr, left + plotW + 36, y);
+        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+        cairo_move_to(cr, left + plotW + 12, legendY);
+        cairo_line_to(cr, left + plotW + 36, legendY);
         cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        text(cr, left + plotW + 42, y, label, 0.0, 12);
-        y += 20;
+        text(cr, left + plotW + 42, legendY, label, 0.0, 12);
+        legendY += 20;
     };
     cairo_set_source_rgb(cr, 0, 0, 0);
     entry("broadband", 2.5);
     for (size_t i = 0; i < report.bands.size(); ++i) {
-        bandColour(cr, i, report.bands.size());
+        bandColour(cr, i);
         const double c = report.bands[i].centre;
-        entry(c >= 1000 ? number(c / 1000) + " kHz" : number(c) + " Hz", 1.5);
+        entry(c >= 1000 ? number(c / 1000) + " kHz" : number(c) + " Hz", 1.8);
+    }
+    legendY += 10;
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    entry("T30 fit", 1.2, t30Dash);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    entry("EDT fit", 1.2, edtDash);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    text(cr, left + plotW + 24, legendY, "x", 0.5, 14);
+    text(cr, left + plotW + 42, legendY, "cut at floor", 0.0, 12);
+    if (report.tailOnsetMs) {
+        legendY += 20;
+        cairo_set_line_width(cr, 1.5);
+        cairo_move_to(cr, left + plotW + 12, legendY);
+        cairo_line_to(cr, left + plotW + 36, legendY);
+        cairo_stroke(cr);
+        text(cr, left + plotW + 42, legendY, "tail alone", 0.0, 12);
+        text(cr, left + plotW + 42, legendY + 16, "(bands: tail)", 0.0, 11);
     }
 }
 
@@ -196,9 +271,9 @@ void paintPixels(cairo_t* cr, double x0, double y0, int columns, int rows,
     cairo_surface_destroy(picture);
 }
 
-void drawSpectrogram(cairo_t* cr, const Spectrogram& s, double seconds)
+void drawSpectrogram(cairo_t* cr, const Spectrogram& s, const Report& report, double seconds)
 {
-    frame(cr, "Spectrogram of the impulse response", "time (s)", "frequency (Hz)");
+    frame(cr, titleOf("Spectrogram", report), "time (s)", "frequency (Hz)");
     const double nyquist = s.sampleRate / 2;
     const double logLow = std::log(lowestHz), logHigh = std::log(nyquist);
     const int columns = static_cast<int>(plotW), rows = static_cast<int>(plotH);
@@ -265,13 +340,15 @@ bool writeBoth(const std::string& base, const Draw& draw, std::string& error)
 bool writePlots(const Report& report, const Response& decay, const std::string& prefix,
                 std::string& error)
 {
+    // Both pictures on one time axis: the whole response.
+    const double seconds = std::max(1.0 / decay.sampleRate, decay.frames() / decay.sampleRate);
     if (!writeBoth(
-            prefix + "-decay", [&](cairo_t* cr) { drawDecay(cr, report); }, error))
+            prefix + "-decay", [&](cairo_t* cr) { drawDecay(cr, report, seconds); }, error))
         return false;
     const Spectrogram s = spectrogramOf(monoOf(decay), decay.sampleRate);
-    const double seconds = std::max(1.0 / decay.sampleRate, decay.frames() / decay.sampleRate);
     const bool written = writeBoth(
-        prefix + "-spectrogram", [&](cairo_t* cr) { drawSpectrogram(cr, s, seconds); }, error);
+        prefix + "-spectrogram", [&](cairo_t* cr) { drawSpectrogram(cr, s, report, seconds); },
+        error);
     // No drawing is alive now: give back the font caches that cairo and fontconfig keep.
     cairo_debug_reset_static_data();
     FcFini();

@@ -70,15 +70,24 @@ private:
 
 void printSummary(const std::vector<std::unique_ptr<BatchFile>>& files)
 {
+    // Rows of outputs that share a name (inputs of one name from different folders) name
+    // their input too.
+    std::map<std::string, int> uses;
+    for (const auto& file : files) ++uses[nameOf(file->output)];
+    auto rowName = [&](const BatchFile& file) {
+        const std::string name = nameOf(file.output);
+        return uses[name] > 1 ? name + " (from " + file.input + ")" : name;
+    };
     size_t width = 4;
-    for (const auto& file : files) width = std::max(width, nameOf(file->output).size());
+    for (const auto& file : files) width = std::max(width, rowName(*file).size());
     const int w = static_cast<int>(width);
-    std::printf("%-*s  %10s  %10s  %9s  %7s\n", w, "file", "length", "tail added", "peak",
-                "clipped");
+    // Samples above full scale: clipped in an integer file, kept in a float one.
+    std::printf("%-*s  %10s  %10s  %9s  %11s\n", w, "file", "length", "tail added", "peak",
+                "over 0 dBFS");
     size_t failed = 0;
     for (const auto& file : files) {
         const FileOutcome& o = file->outcome;
-        const std::string name = nameOf(file->output);
+        const std::string name = rowName(*file);
         if (!o.ok) {
             std::printf("%-*s  failed\n", w, name.c_str());
             ++failed;
@@ -90,8 +99,11 @@ void printSummary(const std::vector<std::unique_ptr<BatchFile>>& files)
             std::snprintf(peak, sizeof peak, "%.1f dB", 20.0 * std::log10(o.peak));
         else
             std::snprintf(peak, sizeof peak, "silent");
-        std::printf("%-*s  %8.3f s  %8.3f s  %9s  %7llu\n", w, name.c_str(), o.frames / rate,
-                    o.tailFrames / rate, peak, static_cast<unsigned long long>(o.clipped));
+        std::printf(
+            "%-*s  %8.3f s  %8.3f s  %9s  %11s\n", w, name.c_str(), o.frames / rate,
+            o.tailFrames / rate, peak,
+            (std::to_string(o.overFullScale) + (o.clips && o.overFullScale ? " clipped" : ""))
+                .c_str());
     }
     std::printf("%zu of %zu files rendered\n", files.size() - failed, files.size());
 }
@@ -167,6 +179,9 @@ int runBatch(const Options& options)
     progress.finish();
 
     bool anyFailed = false;
+    for (const auto& file : files)
+        for (const std::string& warning : file->outcome.warnings)
+            std::fprintf(stderr, "fenmoor-render: %s: %s\n", file->input.c_str(), warning.c_str());
     for (const auto& file : files) {
         if (file->outcome.ok) continue;
         std::fprintf(stderr, "fenmoor-render: %s\n", file->outcome.error.c_str());

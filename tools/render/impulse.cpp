@@ -93,6 +93,19 @@ RenderPlan withMix(RenderPlan plan, float mix)
     return plan;
 }
 
+// The controls as the form holds them, for the plots' titles.
+std::string settingsText(const RenderPlan& plan)
+{
+    std::string text = plan.form == PluginForm::Vst ? "VST values" : "Audio Unit values";
+    for (int i = 0; i < controlCount; ++i) {
+        char value[48];
+        std::snprintf(value, sizeof value, "%s %s %g", i ? "," : "", controlSpecs[i].name,
+                      double(plan.controls[i]));
+        text += value;
+    }
+    return text;
+}
+
 double energy(const analyze::Response& response)
 {
     double sum = 0.0;
@@ -114,6 +127,8 @@ int runImpulse(const Options& options)
     analyze::Response response;
     if (!impulseResponse(options, plan, response, error)) return fail(error);
     const int rate = static_cast<int>(response.sampleRate);
+    if (const std::string w = sampleRateWarning(rate); !w.empty())
+        std::fprintf(stderr, "fenmoor-render: %s\n", w.c_str());
     if (!chooseOutputFormat(options.output, options.format, response.channels, rate, format, error))
         return fail(error);
     OutputFile file;
@@ -132,13 +147,17 @@ int runReport(const Options& options)
     std::string error;
     RenderPlan plan;
     if (!planRender(options, plan, error)) return fail(error);
+    const int rate = static_cast<int>(std::lround(options.sampleRate.value_or(defaultImpulseRate)));
+    if (const std::string w = sampleRateWarning(rate); !w.empty())
+        std::fprintf(stderr, "fenmoor-render: %s\n", w.c_str());
     analyze::Response response, wet, dry;
     if (!reportResponse(options, plan, response, error) ||
         !reportResponse(options, withMix(plan, 1.0f), wet, error) ||
         !reportResponse(options, withMix(plan, 0.0f), dry, error))
         return fail(error);
 
-    analyze::Report report = analyze::measure(response, wet);
+    analyze::Report report = analyze::measure(response, wet, true);
+    report.settings = settingsText(plan);
     // The engine mixes wet x w + dry x (1 - w), so the two parts' energies scale by w squared
     // and (1 - w) squared; at either end the ratio is unbounded and left out.
     const double w = std::fmin(1.0, std::fmax(0.0, double(plan.controls[kDryWet])));

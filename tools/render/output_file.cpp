@@ -5,8 +5,10 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +61,111 @@ void onSignal(int signal)
 
 std::string systemError() { return std::strerror(errno); }
 
+}  // namespace
+
+// A float WAV file as players expect it: libsndfile writes its fmt chunk without the size
+// field of the extension (16 bytes), which every non-PCM format tag should carry; this layer
+// between libsndfile and the file inserts it (cbSize 0, an 18-byte fmt chunk) and moves
+// everything after the fmt chunk two bytes on. libsndfile sees the file as it wrote it.
+struct FloatWavFile {
+    int fd = -1;
+    sf_count_t position = 0, length = 0;  // as libsndfile sees the file
+
+    static constexpr sf_count_t riffSize = 4, fmtSize = 16, fmtEnd = 36, inserted = 2;
+
+    static sf_count_t physical(sf_count_t at) { return at < fmtEnd ? at : at + inserted; }
+
+    // The header fields that differ between the two views, in `bytes` at `at` (+1: as written).
+    static void adjust(unsigned char* bytes, sf_count_t at, sf_count_t count, int direction)
+    {
+        auto field = [&](sf_count_t offset, auto change) {
+            if (at > offset || at + count < offset + 4) return;
+            unsigned char* p = bytes + (offset - at);
+            uint32_t v =
+                uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+            v = change(v);
+            for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+        };
+        field(riffSize, [&](uint32_t v) { return v + direction * inserted; });
+        field(fmtSize, [&](uint32_t v) {
+            return v == 16 && direction > 0 ? 18u : v == 18 && direction < 0 ? 16u : v;
+        });
+    }
+
+    static FloatWavFile& of(void* user) { return *static_cast<FloatWavFile*>(user); }
+
+    static sf_count_t fileLength(void* user) { return of(user).length; }
+    static sf_count_t seek(sf_count_t offset, int whence, void* user)
+    {
+        FloatWavFile& f = of(user);
+        const sf_count_t base = whence == SEEK_CUR ? f.position : whence == SEEK_END ? f.length : 0;
+        if (base + offset < 0) return -1;
+        return f.position = base + offset;
+    }
+    static sf_count_t tell(void* user) { return of(user).position; }
+
+    // Moves the bytes of [position, position + count) in both views, in the two parts on
+    // either side of the fmt chunk's end.
+    template <typename Move>
+    static sf_count_t transfer(FloatWavFile& f, sf_count_t count, Move move)
+    {
+        sf_count_t done = 0;
+        while (done < count) {
+            const sf_count_t at = f.position + done;
+            const sf_count_t part =
+                at < fmtEnd ? std::min(count - done, fmtEnd - at) : count - done;
+            const ssize_t moved = move(done, part, at);
+            if (moved <= 0) break;
+            done += moved;
+        }
+        f.position += done;
+        return done;
+    }
+
+    static sf_count_t write(const void* data, sf_count_t count, void* user)
+    {
+        FloatWavFile& f = of(user);
+        const sf_count_t done =
+            transfer(f, count, [&](sf_count_t from, sf_count_t part, sf_count_t at) {
+                const auto* bytes = static_cast<const unsigned char*>(data) + from;
+                if (at >= fmtEnd) return pwrite(f.fd, bytes, size_t(part), physical(at));
+                unsigned char header[fmtEnd];
+                std::memcpy(header, bytes, size_t(part));
+                adjust(header, at, part, +1);
+                return pwrite(f.fd, header, size_t(part), at);
+            });
+        f.length = std::max(f.length, f.position);
+        return done;
+    }
+
+    static sf_count_t read(void* data, sf_count_t count, void* user)
+    {
+        FloatWavFile& f = of(user);
+        return transfer(f, count, [&](sf_count_t from, sf_count_t part, sf_count_t at) {
+            auto* bytes = static_cast<unsigned char*>(data) + from;
+            const ssize_t got = pread(f.fd, bytes, size_t(part), physical(at));
+            if (got > 0 && at < fmtEnd) adjust(bytes, at, got, -1);
+            return got;
+        });
+    }
+
+    // The extension's size field itself, zero.
+    bool start()
+    {
+        const unsigned char zero[inserted] = {};
+        return pwrite(fd, zero, inserted, fmtEnd) == inserted;
+    }
+};
+
+namespace {
+
+bool isFloatWav(int format)
+{
+    const int subtype = format & SF_FORMAT_SUBMASK;
+    return (format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV &&
+           (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE);
+}
+
 std::string folderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -75,30 +182,59 @@ std::string nameOf(const std::string& path)
 
 }  // namespace
 
+OutputFile::OutputFile() = default;
 OutputFile::~OutputFile() { discard(); }
+
+// An unnamed file in the output's folder where the system and file system make one and it can
+// be given a name later (through /proc): nothing is left of it if the process is killed.
+int OutputFile::openUnnamed(const std::string& folder)
+{
+#if defined(O_TMPFILE)
+    if (access("/proc/self/fd", X_OK) != 0) return -1;
+    const mode_t mask = umask(0);
+    umask(mask);
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666 & ~mask);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
 
 bool OutputFile::open(const std::string& path, int format, int channels, int sampleRate, bool clip,
                       std::string& error)
 {
     path_ = path;
     const std::string folder = folderOf(path);
-    std::string pattern = folder + "/." + nameOf(path) + ".XXXXXX";
-    fd_ = mkstemp(pattern.data());
-    if (fd_ < 0) {
-        error = "cannot write in folder '" + folder + "': " + systemError();
-        return false;
+    fd_ = openUnnamed(folder);
+    unnamed_ = fd_ >= 0;
+    if (!unnamed_) {
+        // The fallback: a hidden named file, removed on failure and on the usual signals.
+        std::string pattern = folder + "/." + nameOf(path) + ".XXXXXX";
+        fd_ = mkstemp(pattern.data());
+        if (fd_ < 0) {
+            error = "cannot write in folder '" + folder + "': " + systemError();
+            return false;
+        }
+        tempPath_ = pattern;
+        pendingSlot_ = claimPending(tempPath_);
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd_, 0666 & ~mask);
     }
-    tempPath_ = pattern;
-    pendingSlot_ = claimPending(tempPath_);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
 
     SF_INFO info{};
     info.format = format;
     info.channels = channels;
     info.samplerate = sampleRate;
-    sound_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
+    if (isFloatWav(format)) {
+        floatWav_ = std::make_unique<FloatWavFile>();
+        floatWav_->fd = fd_;
+        static SF_VIRTUAL_IO io = {FloatWavFile::fileLength, FloatWavFile::seek, FloatWavFile::read,
+                                   FloatWavFile::write, FloatWavFile::tell};
+        if (floatWav_->start()) sound_ = sf_open_virtual(&io, SFM_WRITE, &info, floatWav_.get());
+    } else {
+        sound_ = sf_open_fd(fd_, SFM_WRITE, &info, SF_FALSE);
+    }
     if (!sound_) {
         error = "cannot write '" + path + "': " + sf_strerror(nullptr);
         discard();
@@ -129,13 +265,23 @@ bool OutputFile::commit(bool replace, std::string& error)
         discard();
         return false;
     }
-    if (fsync(fd_) != 0 || close(fd_) != 0) {
+    if (fsync(fd_) != 0) {
+        error = "cannot finish '" + path_ + "': " + systemError();
+        discard();
+        return false;
+    }
+    if (unnamed_ && !nameUnnamed(replace, error)) {
+        discard();
+        return false;
+    }
+    if (close(fd_) != 0) {
         fd_ = -1;
         error = "cannot finish '" + path_ + "': " + systemError();
         discard();
         return false;
     }
     fd_ = -1;
+    if (unnamed_) return true;
 
     int moved = -1;
     if (replace) {
@@ -162,6 +308,40 @@ bool OutputFile::commit(bool replace, std::string& error)
     pendingSlot_ = -1;
     tempPath_.clear();
     return true;
+}
+
+// Gives the unnamed file its name: a link without replacing anything; with `replace`, a link
+// under a hidden name that a rename then moves over the output.
+bool OutputFile::nameUnnamed(bool replace, std::string& error)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (!replace) {
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        error = errno == EEXIST ? "output '" + path_ + "' appeared while rendering; not replaced"
+                                : "cannot create '" + path_ + "': " + systemError();
+        return false;
+    }
+    const std::string hidden = folderOf(path_) + "/." + nameOf(path_) + ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = hidden + std::to_string(getpid()) + "-" + std::to_string(attempt);
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            if (errno == EEXIST) continue;
+            error = "cannot create '" + path_ + "': " + systemError();
+            return false;
+        }
+        pendingSlot_ = claimPending(name);
+        const bool moved = rename(name.c_str(), path_.c_str()) == 0;
+        if (!moved) {
+            error = "cannot create '" + path_ + "': " + systemError();
+            unlink(name.c_str());
+        }
+        releasePending(pendingSlot_);
+        pendingSlot_ = -1;
+        return moved;
+    }
+    error = "cannot create '" + path_ + "': no free temporary name";
+    return false;
 }
 
 void OutputFile::discard()

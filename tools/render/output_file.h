@@ -1,22 +1,27 @@
-// The output sound file, written safely: into a temporary file in the output's folder, which
-// becomes the output by a rename only when everything is written and synced. On any failure,
-// on destruction before commit and on SIGINT, SIGTERM or SIGHUP the temporary file (of every
-// file being written at once) is removed, so a failed render leaves no file behind and never
-// a half-written output.
+// The output sound file, written safely: into an unnamed file in the output's folder (Linux's
+// O_TMPFILE), which is linked under the output's name only when everything is written and
+// synced, so even a killed process leaves nothing behind. Where the file system makes no
+// unnamed file, into a hidden temporary file that becomes the output by a rename; on any
+// failure, on destruction before commit and on SIGINT, SIGTERM or SIGHUP that file (of every
+// file being written at once) is removed. A failed render leaves no file behind and never a
+// half-written output.
 #pragma once
 
 #include <sndfile.h>
 
+#include <memory>
 #include <string>
 
 namespace fenmoor::render {
+
+struct FloatWavFile;
 
 // Output files open at once that a signal still cleans up; bounds the parallel jobs.
 constexpr int maxOpenOutputs = 256;
 
 class OutputFile {
 public:
-    OutputFile() = default;
+    OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
@@ -37,11 +42,16 @@ public:
     void discard();
 
 private:
+    static int openUnnamed(const std::string& folder);
+    bool nameUnnamed(bool replace, std::string& error);
+
     std::string path_;
+    bool unnamed_ = false;
     std::string tempPath_;
     SNDFILE* sound_ = nullptr;
     int fd_ = -1;
     int pendingSlot_ = -1;  // this file's entry for the signal handler
+    std::unique_ptr<FloatWavFile> floatWav_;  // float WAV: the header completed on the way
 };
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary file before the process ends, and

@@ -1,10 +1,13 @@
 #include "presets_cli.h"
 
 #include <strings.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "controls.h"
@@ -28,11 +31,22 @@ const NamedControl* controlNamed(const std::string& key) { return findNamedContr
 
 void applyPresetFile(const std::string& path, Options& options)
 {
-    std::ifstream file(path);
+    std::ifstream file(path, std::ios::binary);
     if (!file) fail("cannot read preset file '" + path + "'");
-    const nlohmann::json preset = nlohmann::json::parse(file, nullptr, false);
-    if (preset.is_discarded() || !preset.is_object())
-        fail("preset file '" + path + "' is no JSON object");
+    const std::string text(std::istreambuf_iterator<char>(file), {});
+    nlohmann::json preset;
+    try {
+        preset = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        // Where the parser found the text no longer JSON, as line and column (from 1).
+        const size_t at = std::min(text.size(), error.byte > 0 ? error.byte - 1 : size_t{0});
+        const size_t lineStart = text.rfind('\n', at == 0 ? 0 : at - 1);
+        const size_t line = 1 + std::count(text.begin(), text.begin() + at, '\n');
+        const size_t column = lineStart == std::string::npos || at == 0 ? at + 1 : at - lineStart;
+        fail("preset file '" + path + "' is no JSON object: malformed at line " +
+             std::to_string(line) + ", column " + std::to_string(column));
+    }
+    if (!preset.is_object()) fail("preset file '" + path + "' is no JSON object");
     for (const auto& [key, value] : preset.items()) {
         const NamedControl* control = controlNamed(key);
         if (!control) fail("preset file '" + path + "': unknown control '" + key + "'");

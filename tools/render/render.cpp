@@ -1,6 +1,8 @@
 #include "render.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -98,6 +100,25 @@ bool planRender(const Options& options, RenderPlan& plan, std::string& error)
     return true;
 }
 
+std::string sampleRateWarning(int sampleRate)
+{
+    if (sampleRate >= lowestSampleRate && sampleRate <= highestSampleRate) return "";
+    return "warning: " + std::to_string(sampleRate) +
+           " Hz is outside the rates the engine is made for (" + std::to_string(lowestSampleRate) +
+           " to " + std::to_string(highestSampleRate) + " Hz); rendered all the same";
+}
+
+std::string cappedTailWarning(const PassCount& count)
+{
+    if (!count.cappedAtDb || *count.cappedAtDb < cappedTailWarningDb) return "";
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "warning: the automatic tail stopped at its %.0f s bound %.1f dB below the "
+                  "output's peak; --tail SECONDS renders a longer one",
+                  longestAutoTailSeconds, -*count.cappedAtDb);
+    return text;
+}
+
 bool renderPass(const PassSetup& setup, FrameSource& source, const FrameSink& sink,
                 PassCount& count, std::string& error,
                 const std::function<void(const PassCount&)>& onProgress)
@@ -125,6 +146,9 @@ bool renderPass(const PassSetup& setup, FrameSource& source, const FrameSink& si
               setup.quietLevel);
     count = PassCount{};
     bool inputDone = false;
+    const float quiet = setup.quietLevel > 0.0f ? setup.quietLevel : quietLevel;
+    bool inputLoud = false;
+    float outputPeak = 0.0f;
 
     for (;;) {
         uint32_t frames = 0;
@@ -133,9 +157,12 @@ bool renderPass(const PassSetup& setup, FrameSource& source, const FrameSink& si
             if (got < 0) return false;
             if (got == 0) {
                 inputDone = true;
+                if (!inputLoud) tail.inputWasQuiet();
                 continue;
             }
             frames = static_cast<uint32_t>(got);
+            for (size_t i = 0; i < size_t{frames} * fileChannels && !inputLoud; ++i)
+                inputLoud = !(std::fabs(interleavedIn[i]) < quiet);
             buffers.takeInput(interleavedIn.data(), frames);
         } else {
             frames = tail.nextBlock(blockFrames);
@@ -146,6 +173,12 @@ bool renderPass(const PassSetup& setup, FrameSource& source, const FrameSink& si
         if (!processor->process(buffers.in(), buffers.out(), frames, error)) return false;
         const float* output = buffers.giveOutput(frames);
         const uint32_t kept = inputDone ? tail.accept(output, frames, fileChannels) : frames;
+        float blockPeak = 0.0f;
+        for (size_t i = 0; i < size_t{kept} * fileChannels; ++i)
+            blockPeak = std::max(blockPeak, std::fabs(output[i]));
+        outputPeak = std::max(outputPeak, blockPeak);
+        if (tail.capped() && outputPeak > 0.0f)
+            count.cappedAtDb = 20.0 * std::log10(std::max(blockPeak, 1e-30f) / outputPeak);
         if (!sink(output, kept, error)) return false;
         count.frames += kept;
         if (inputDone) count.tailFrames += kept;

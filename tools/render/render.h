@@ -55,7 +55,21 @@ struct PassSetup {
 struct PassCount {
     uint64_t frames = 0;      // frames kept
     uint64_t tailFrames = 0;  // of those, after the end of the input
+    // The automatic tail stopped at its bound while its last block still peaked this far
+    // below the output's peak (dB, <= 0); unset when it ended on its own.
+    std::optional<double> cappedAtDb;
 };
+
+// A cut tail above this level relative to the output's peak is worth a warning.
+constexpr double cappedTailWarningDb = -60.0;
+// Sample rates the engine is made for; others are rendered with a warning.
+constexpr int lowestSampleRate = 8000, highestSampleRate = 384000;
+
+// The warning for a rate outside that range; empty inside it.
+std::string sampleRateWarning(int sampleRate);
+
+// The warning for a tail the bound cut above cappedTailWarningDb; empty otherwise.
+std::string cappedTailWarning(const PassCount& count);
 
 // One pass of `source` through a fresh processor into `sink`. `onProgress` (may be empty)
 // sees the frames kept so far. False and a one-line reason on failure.

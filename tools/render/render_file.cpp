@@ -150,6 +150,19 @@ SoundShape soundShape(const std::string& path)
     return {source.frames(), source.sampleRate()};
 }
 
+std::string FileOutcome::overFullScaleText() const
+{
+    const auto count = static_cast<unsigned long long>(overFullScale);
+    if (clips) return std::to_string(count) + " samples clipped";
+    char text[96];
+    if (overFullScale > 0)
+        std::snprintf(text, sizeof text, "%llu samples above 0 dBFS (peak %+.2f dBFS)", count,
+                      20.0 * std::log10(peak));
+    else
+        std::snprintf(text, sizeof text, "0 samples above 0 dBFS");
+    return text;
+}
+
 FileOutcome renderFile(const Options& options, const RenderPlan& plan, const std::string& input,
                        const std::string& output, const std::function<void(uint64_t)>& onProgress)
 {
@@ -168,6 +181,9 @@ FileOutcome renderFile(const Options& options, const RenderPlan& plan, const std
                             error))
         return outcome;
 
+    outcome.clips = format.clipped;
+    if (const std::string w = sampleRateWarning(source.sampleRate()); !w.empty())
+        outcome.warnings.push_back(w);
     const PassSetup setup = passSetup(options, plan);
     float gain = 1.0f;
     uint64_t measured = 0;
@@ -192,7 +208,7 @@ FileOutcome renderFile(const Options& options, const RenderPlan& plan, const std
         for (size_t i = 0; i < count; ++i) {
             const float magnitude = std::fabs(samples[i]);
             outcome.peak = std::max(outcome.peak, magnitude);
-            if (format.clipped && !(magnitude <= 1.0f)) ++outcome.clipped;
+            if (!(magnitude <= 1.0f)) ++outcome.overFullScale;
         }
         return file.write(samples, frames, why);
     };
@@ -202,6 +218,18 @@ FileOutcome renderFile(const Options& options, const RenderPlan& plan, const std
         }))
         return outcome;
     if (!file.commit(options.force, error)) return outcome;
+    if (const std::string w = cappedTailWarning(count); !w.empty()) outcome.warnings.push_back(w);
+    if (options.loudnessTarget && outcome.peak > 1.0f) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "warning: the gain of %+.1f dB to %.1f LUFS takes the peak to %+.2f dBFS "
+                      "(%llu samples above full scale%s)",
+                      20.0 * std::log10(gain), *options.loudnessTarget,
+                      20.0 * std::log10(outcome.peak),
+                      static_cast<unsigned long long>(outcome.overFullScale),
+                      format.clipped ? ", clipped" : "");
+        outcome.warnings.push_back(text);
+    }
     outcome.ok = true;
     outcome.sampleRate = source.sampleRate();
     outcome.frames = count.frames;
@@ -237,11 +265,13 @@ int runRender(const Options& options)
         std::fprintf(stderr, "fenmoor-render: %s\n", outcome.error.c_str());
         return exitFailure;
     }
+    for (const std::string& warning : outcome.warnings)
+        std::fprintf(stderr, "fenmoor-render: %s\n", warning.c_str());
     if (!options.quiet)
-        std::printf("%s: %llu frames, %.3f s, %llu samples clipped\n", options.output.c_str(),
+        std::printf("%s: %llu frames, %.3f s, %s\n", options.output.c_str(),
                     static_cast<unsigned long long>(outcome.frames),
                     static_cast<double>(outcome.frames) / outcome.sampleRate,
-                    static_cast<unsigned long long>(outcome.clipped));
+                    outcome.overFullScaleText().c_str());
     return exitSuccess;
 }
 

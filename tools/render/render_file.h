@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -19,7 +20,12 @@ struct FileOutcome {
     uint64_t frames = 0;      // frames written
     uint64_t tailFrames = 0;  // of those, after the end of the input
     float peak = 0.0f;        // largest magnitude written, after any loudness gain
-    uint64_t clipped = 0;     // samples an integer encoding clipped
+    uint64_t overFullScale = 0;  // samples above full scale (an integer encoding clips them)
+    bool clips = false;          // the encoding clips at full scale (else keeps what is above)
+    std::vector<std::string> warnings;  // one line each, for stderr
+
+    // "N samples clipped", or for a float file "N samples above 0 dBFS (peak ...)".
+    std::string overFullScaleText() const;
 };
 
 // Renders `input` into `output` as the options say. Never writes over the input, replaces an

@@ -93,6 +93,21 @@ bool isClipped(int format)
     }
 }
 
+// Integer samples of more than 16 bits in a WAV file get the extensible header that players
+// expect for them (float samples keep their own format tag; OutputFile completes its header).
+int withExpectedHeader(int format, int channels, int sampleRate)
+{
+    if ((format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) return format;
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32: {
+        const int extensible = (format & ~SF_FORMAT_TYPEMASK) | SF_FORMAT_WAVEX;
+        return accepted(extensible, channels, sampleRate) ? extensible : format;
+    }
+    default: return format;
+    }
+}
+
 std::string extensionOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -144,6 +159,7 @@ bool chooseOutputFormat(const std::string& path, const std::string& formatName, 
                 return false;
             }
         }
+        chosen.format = withExpectedHeader(chosen.format, channels, sampleRate);
         chosen.clipped = isClipped(chosen.format);
         return true;
     }
@@ -160,7 +176,7 @@ bool chooseOutputFormat(const std::string& path, const std::string& formatName, 
         for (int subtype : encoding->subtypes) {
             const int format = (container->format & SF_FORMAT_TYPEMASK) | subtype;
             if (accepted(format, channels, sampleRate)) {
-                chosen.format = format;
+                chosen.format = withExpectedHeader(format, channels, sampleRate);
                 chosen.clipped = isClipped(format);
                 return true;
             }

@@ -43,8 +43,16 @@ uint32_t Tail::accept(const float* samples, uint32_t frames, int channels)
         }
     }
     rendered_ += kept;
-    if (rendered_ >= limitFrames_) done_ = true;
+    if (rendered_ >= limitFrames_ && !done_) {
+        done_ = true;
+        capped_ = automatic_;
+    }
     return kept;
+}
+
+void Tail::inputWasQuiet()
+{
+    if (automatic_) done_ = true;
 }
 
 namespace {

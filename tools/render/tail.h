@@ -35,6 +35,13 @@ public:
 
     bool done() const { return done_; }
 
+    // The input never rose above the quiet level: the engine holds nothing but its own noise
+    // floor, so the automatic tail ends at once (a 0-frame input gives a 0-frame output).
+    void inputWasQuiet();
+
+    // The automatic tail ended at its 30 s bound, not on a quiet run.
+    bool capped() const { return capped_; }
+
 private:
     bool automatic_;
     float level_;
@@ -44,6 +51,7 @@ private:
     uint64_t rendered_ = 0;
     uint64_t quietRun_ = 0;
     bool done_ = false;
+    bool capped_ = false;
 };
 
 // Frames from one engine cycle to the next for the form's cycle step at the chosen controls

@@ -141,6 +141,8 @@ const clap_plugin_t* ClapEffect::create(const clap_host_t* host)
     return effect ? &effect->record_ : nullptr;
 }
 
+// The record a CLAP host calls through. It only looks like the VST 2.4 layer's AEffect filling:
+// each format's C record has its own fields and calling rules, so each adapter fills its own.
 ClapEffect::ClapEffect(const clap_host_t* host) : host_(host)
 {
     record_.desc = &descriptor;

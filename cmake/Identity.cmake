@@ -35,7 +35,7 @@ endforeach()
 # The version numbers the formats report, from VERSION (MAJOR.MINOR.PATCH):
 #   VST 2.4 vendor version  one decimal digit per part and a zero fourth part: 1.0.0 is 1000
 #   Audio Unit version      0xMMMMmmpp: 1.0.0 is 65536 (0x10000)
-#   VST 3 version text      the version with a fourth part 0: 1.0.0.0
+#   VST 3 version text      the version and a fourth number, 0: 1.0.0.0
 if(NOT PROJECT_VERSION MATCHES "^[0-9]+\\.[0-9]+\\.[0-9]+$")
   message(FATAL_ERROR "VERSION holds '${PROJECT_VERSION}', not MAJOR.MINOR.PATCH")
 endif()

@@ -131,12 +131,12 @@ TEST(KernelBank, PairedKernelsKeepTheirOwnNoiseAndClearing)
     // which the bound is checked.
     for (MatrixPositions* m :
          {&pair->state().matrix, &left->state().matrix, &right->state().matrix})
-        m->posA2 = 0;
-    const int32_t at = pair->state().matrix.posD3;
-    pair->state().delayD3.cell[at][1] = 3.0e18f;
-    right->state().delayD3.cell[at][0] = 3.0e18f;
-    pair->state().delayD3.cell[at][0] = 0.5f;  // ordinary content on the left
-    left->state().delayD3.cell[at][0] = 0.5f;
+        m->at[0][1] = 0;
+    const int32_t at = pair->state().matrix.at[3][2];
+    pair->state().matrixCell(3, 2, at)[1] = 3.0e18f;
+    right->state().matrixCell(3, 2, at)[0] = 3.0e18f;
+    pair->state().matrixCell(3, 2, at)[0] = 0.5f;  // ordinary content on the left
+    left->state().matrixCell(3, 2, at)[0] = 0.5f;
 
     const float controls[6] = {0, 0, 0, 0, 1, 0};
     const BlockSettings s = auBlockSettings(controls, 48000.0);
@@ -155,8 +155,8 @@ TEST(KernelBank, PairedKernelsKeepTheirOwnNoiseAndClearing)
         right->process(s, &ri, &ro, n);
     };
     run(0, 1);
-    EXPECT_EQ(pair->state().feedback3[1], 0.0f);  // the right kernel's matrix cleared
-    EXPECT_NE(pair->state().feedback3[0], 0.0f);  // the left one's not
+    EXPECT_EQ(pair->state().feedback[2][1], 0.0f);  // the right kernel's matrix cleared
+    EXPECT_NE(pair->state().feedback[2][0], 0.0f);  // the left one's not
     run(1, frames - 1);
 
     for (uint32_t i = 0; i < frames; ++i) {

@@ -34,7 +34,7 @@ inline typename L::V earlyStage(EngineState<N>& st, const FrameValues<L>& f, typ
 {
     using V = typename L::V;
     using Hop = AllpassHop<L>;
-    const EarlyPositions w = st.early;
+    const EarlyPositions& w = st.early;
     const EarlyStep e = L::earlyStep(w, f.earlyBounds);
     const V d1 = Hop::entering(L::load(st.diffuserOut2), st.diffuser1.cell[e.read.posDiffuser1]);
     const V d2 = Hop::entering(L::load(st.diffuserOut3), st.diffuser2.cell[e.read.posDiffuser2]);

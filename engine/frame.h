@@ -61,9 +61,8 @@ template <class L, int N>
 inline typename L::V cycleNetwork(EngineState<N>& st, const FrameValues<L>& f, typename L::V dry)
 {
     const typename L::V early = earlyStage<L>(st, f, dry);
-    const MatrixPositions p = st.matrix;
-    const LaneValues<L> d = matrixStep<L>(st, f, p, early);
-    st.matrix = L::advanced(p);
+    const LaneValues<L> d = matrixStep<L>(st, f, st.matrix, early);
+    st.matrix = L::advanced(st.matrix);
     return outputStage<L>(st, f, d, early, dry);
 }
 

@@ -38,11 +38,14 @@ struct LaneValues {
 };
 
 // Stage k: each lane's memory gives up its oldest value (written `bound` cycles ago) and takes
-// in[lane] in its place.
+// in[lane] in its place. The positions are read once, before the stage writes anything.
 template <class L, int N>
-inline LaneValues<L> stage(EngineState<N>& st, int k, const int32_t (&p)[matrixLanes],
+inline LaneValues<L> stage(EngineState<N>& st, int k, const int32_t (&positions)[matrixLanes],
                            const typename L::V (&in)[matrixLanes])
 {
+    int32_t p[matrixLanes];
+#pragma GCC unroll 4
+    for (int l = 0; l < matrixLanes; ++l) p[l] = positions[l];
     LaneValues<L> out;
 #pragma GCC unroll 4
     for (int l = 0; l < matrixLanes; ++l) out.lane[l] = L::load(st.matrixCell(k, l, p[l]));

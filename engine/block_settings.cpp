@@ -1,6 +1,7 @@
 #include "block_settings.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "controls.h"
 #include "prime_table.h"
@@ -114,6 +115,23 @@ BlockSettings vstBlockSettings(const float controls[controlCount], float sampleR
     s.wetAmount = v[kDryWet];
     applyDistance(s, v[kDistance]);
     return s;
+}
+
+const BlockSettings& VstSettingsCache::settings(const float controls[controlCount],
+                                                float sampleRate, CycleStepPrecision cycle,
+                                                VstEntryPrecision entry)
+{
+    uint32_t key[keyWords];
+    std::memcpy(key, controls, sizeof(float) * controlCount);
+    std::memcpy(key + controlCount, &sampleRate, sizeof sampleRate);
+    key[controlCount + 1] = (cycle == CycleStepPrecision::Double ? 1u : 0u) |
+                            (entry == VstEntryPrecision::Double ? 2u : 0u);
+    if (!valid_ || std::memcmp(key, key_, sizeof key) != 0) {
+        settings_ = vstBlockSettings(controls, sampleRate, cycle, entry);
+        std::memcpy(key_, key, sizeof key);
+        valid_ = true;
+    }
+    return settings_;
 }
 
 BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate)

@@ -48,6 +48,22 @@ constexpr CycleStepPrecision nativeCycleStepPrecision =
 BlockSettings vstBlockSettings(const float controls[controlCount], float sampleRate,
                                CycleStepPrecision cycle, VstEntryPrecision entry);
 
+// The VST rule's settings of the last block, derived again only when a stored value (compared
+// bit for bit, so a NaN matches itself), the rate or a precision changed: hosts that split
+// blocks at every parameter event call with the same values many times. [audio-thread] One
+// processing thread uses a cache.
+class VstSettingsCache {
+public:
+    const BlockSettings& settings(const float controls[controlCount], float sampleRate,
+                                  CycleStepPrecision cycle, VstEntryPrecision entry);
+
+private:
+    static constexpr int keyWords = controlCount + 2;
+    uint32_t key_[keyWords] = {};
+    bool valid_ = false;
+    BlockSettings settings_;
+};
+
 // Audio Unit rule: controls[i] are in their own units (Damping 0..9, ..., Predlay 0..998, ...).
 BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate);
 

@@ -17,9 +17,8 @@ namespace {
 
 // Blocks without whole smoothing stages: each cycle's result is formed at once.
 template <class L, int N, class Sample>
-inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f,
-                      const Sample* const* src, Sample* const* dst, uint32_t frames,
-                      uint32_t stride)
+inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const Sample* const* src,
+                      Sample* const* dst, uint32_t frames, uint32_t stride)
 {
     using V = typename L::V;
     const Sample* from[N];
@@ -51,9 +50,9 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f,
 // Blocks with whole smoothing stages, in chunks: the network for every frame of the chunk, then
 // the distance chain for all of the chunk's cycles together, then the interpolated outputs.
 template <class L, int N, class Sample>
-inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch,
-                       const frame::FrameValues<L>& f, const Sample* const* src,
-                       Sample* const* dst, uint32_t frames, uint32_t stride)
+inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame::FrameValues<L>& f,
+                       const Sample* const* src, Sample* const* dst, uint32_t frames,
+                       uint32_t stride)
 {
     using V = typename L::V;
     constexpr uint32_t chunk = ChunkScratch<N>::frames;

@@ -44,7 +44,8 @@ using RandomDraw = int (*)();
 
 // Write positions of the sixteen matrix memories: at[stage][lane], stages A to D.
 struct MatrixPositions {
-    int32_t at[matrixStages][matrixLanes] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
+    int32_t at[matrixStages][matrixLanes] = {
+        {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
 };
 
 // Write positions of the three diffusers and the predelay, whose bounds follow Predlay.

@@ -19,10 +19,10 @@ inline typename L::V outputStage(EngineState<N>& st, const FrameValues<L>& f,
                                  const LaneValues<L>& d, typename L::V early, typename L::V dry)
 {
     using V = typename L::V;
-    const V wet = f.wetFromEarly ? early
-                                 : L::mul(L::add(L::add(L::add(d.lane[0], d.lane[1]), d.lane[2]),
-                                                 d.lane[3]),
-                                          L::splat(0.0625f));
+    const V wet = f.wetFromEarly
+                      ? early
+                      : L::mul(L::add(L::add(L::add(d.lane[0], d.lane[1]), d.lane[2]), d.lane[3]),
+                               L::splat(0.0625f));
     const V mix = L::add(L::mul(wet, f.wetAmount), L::mul(f.dryAmount, dry));
     const V lead = L::mul(L::add(mix, L::load(st.distanceLead)), L::splat(0.5f));
     L::store(st.distanceLead, lead);

@@ -48,9 +48,10 @@ struct MatrixPositions {
         {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
 };
 
-// Write positions of the three diffusers and the predelay, whose bounds follow Predlay.
+// Write positions of the three diffusers and the predelay, whose bounds follow Predlay. Unsigned,
+// so that a position taken from a vector register needs no sign extension to index a memory.
 struct EarlyPositions {
-    int32_t posDiffuser1 = 1, posDiffuser2 = 1, posDiffuser3 = 1, posPredelay = 1;
+    uint32_t posDiffuser1 = 1, posDiffuser2 = 1, posDiffuser3 = 1, posPredelay = 1;
 };
 
 template <int Channels>

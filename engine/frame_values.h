@@ -28,7 +28,7 @@ struct FrameValues {
     int32_t unsolidStep;  // 0..3: UnSolid treats lanes unsolidStep + 1 to 4; else none
     int32_t unreflcStep;  // 0..3: UnReflc treats lanes 1 to 4 - unreflcStep; else none
     int32_t distanceCount;
-    int32_t earlyBounds[4];  // diffusers 1 to 3, predelay
+    uint32_t earlyBounds[4];  // diffusers 1 to 3, predelay
     V feedbackGain;
     V wetAmount;
     V dryAmount;     // 1 - wetAmount
@@ -48,10 +48,10 @@ inline FrameValues<L> frameValues(const BlockSettings& s)
     f.unsolidStep = laneStep(s.unsolidStep);
     f.unreflcStep = laneStep(s.unreflcStep);
     f.distanceCount = s.distanceCount;
-    f.earlyBounds[0] = s.diffuserLength1;
-    f.earlyBounds[1] = s.diffuserLength2;
-    f.earlyBounds[2] = s.diffuserLength3;
-    f.earlyBounds[3] = s.predelayLength;
+    f.earlyBounds[0] = static_cast<uint32_t>(s.diffuserLength1);
+    f.earlyBounds[1] = static_cast<uint32_t>(s.diffuserLength2);
+    f.earlyBounds[2] = static_cast<uint32_t>(s.diffuserLength3);
+    f.earlyBounds[3] = static_cast<uint32_t>(s.predelayLength);
     f.feedbackGain = L::splat(s.feedbackGain);
     f.wetAmount = L::splat(s.wetAmount);
     f.dryAmount = L::splat(1.0f - s.wetAmount);

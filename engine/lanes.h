@@ -46,12 +46,6 @@ struct DoubleFused {
 
 inline int32_t advance(int32_t pos, int32_t last) { return pos + 1 > last ? 0 : pos + 1; }
 
-// The read cell of a diffuser before its write: position + 1, wrapped by (bound + 1).
-inline int32_t nextRead(int32_t pos, int32_t bound)
-{
-    return pos + 1 > bound ? pos - bound : pos + 1;
-}
-
 // The matrix positions one cycle on: each advanced by one, wrapped to 0 after its last cell.
 inline MatrixPositions advancedScalar(const MatrixPositions& p)
 {
@@ -62,15 +56,20 @@ inline MatrixPositions advancedScalar(const MatrixPositions& p)
     return n;
 }
 
-// The early stage's read cells (before its writes) and its positions one cycle on, for the
-// bounds of this block: diffusers 1 to 3, then the predelay.
+// The early stage's read cells (before its writes: position + 1, wrapped by bound + 1) and its
+// positions one cycle on, for the bounds of this block: diffusers 1 to 3, then the predelay.
+// Positions and bounds are far below 2^31, so signed vector comparisons serve.
 struct EarlyStep {
     EarlyPositions read;
     EarlyPositions next;
 };
 
-inline EarlyStep earlyStepScalar(const EarlyPositions& p, const int32_t (&bounds)[4])
+inline EarlyStep earlyStepScalar(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
+    const auto nextRead = [](uint32_t pos, uint32_t bound) {
+        return pos + 1 > bound ? pos - bound : pos + 1;
+    };
+    const auto advance = [](uint32_t pos, uint32_t bound) { return pos + 1 > bound ? 0 : pos + 1; };
     EarlyStep e;
     e.read.posDiffuser1 = nextRead(p.posDiffuser1, bounds[0]);
     e.read.posDiffuser2 = nextRead(p.posDiffuser2, bounds[1]);
@@ -114,7 +113,7 @@ inline MatrixPositions advancedPositions(const MatrixPositions& p)
 {
     static_assert(sizeof(MatrixPositions) == 64, "sixteen packed positions");
     const __m128i* in = reinterpret_cast<const __m128i*>(&p);
-    const __m128i one = _mm_set1_epi32(1);
+    const __m128i minusOne = _mm_set1_epi32(-1);  // every bit set: no constant to load
     __m128i last[matrixStages];
     for (int k = 0; k < matrixStages; ++k) {
         const int32_t* b = matrixBounds[k];
@@ -123,23 +122,24 @@ inline MatrixPositions advancedPositions(const MatrixPositions& p)
     MatrixPositions n;
     __m128i* out = reinterpret_cast<__m128i*>(&n);
     for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_add_epi32(_mm_loadu_si128(in + k), one);
+        const __m128i v = _mm_sub_epi32(_mm_loadu_si128(in + k), minusOne);
         _mm_storeu_si128(out + k, _mm_andnot_si128(_mm_cmpgt_epi32(v, last[k]), v));
     }
     return n;
 }
 // The early stage's four positions in one integer vector.
-inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bounds)[4])
+inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
     static_assert(sizeof(EarlyPositions) == 16, "four packed positions");
     const __m128i bound = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds));
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)), one);
+    const __m128i minusOne = _mm_set1_epi32(-1);
+    const __m128i v =
+        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)), minusOne);
     const __m128i wraps = _mm_cmpgt_epi32(v, bound);
     EarlyStep e;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.next), _mm_andnot_si128(wraps, v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.read),
-                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
+                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_sub_epi32(bound, minusOne))));
     return e;
 }
 
@@ -157,7 +157,9 @@ inline __m128i advancedNoisePair(__m128i state)
 {
     const __m128i s = xorshiftVector(state);
     const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
-    const __m128i distance = _mm_add_epi32(_mm_sub_epi32(s, swapped), _mm_set1_epi32(1 << 30));
+    // (Only the low half counts: a constant of two lanes is a memory operand, not built in code.)
+    const __m128i distance =
+        _mm_add_epi32(_mm_sub_epi32(s, swapped), _mm_setr_epi32(1 << 30, 1 << 30, 0, 0));
     const __m128i close = _mm_cmpgt_epi32(distance, _mm_setzero_si128());
     const __m128i rightOnly = _mm_and_si128(close, _mm_setr_epi32(0, -1, 0, 0));
     return _mm_xor_si128(s, _mm_and_si128(rightOnly, _mm_xor_si128(s, xorshiftVector(s))));
@@ -174,7 +176,7 @@ inline void storeNoiseVector(uint32_t* state, __m128i s)
 
 #else
 inline MatrixPositions advancedPositions(const MatrixPositions& p) { return advancedScalar(p); }
-inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bounds)[4])
+inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
     return earlyStepScalar(p, bounds);
 }
@@ -217,7 +219,7 @@ struct PortableLanes {
         advanceNoiseScalar<N, StereoPair>(n.s);
         return n;
     }
-    static EarlyStep earlyStep(const EarlyPositions& p, const int32_t (&bounds)[4])
+    static EarlyStep earlyStep(const EarlyPositions& p, const uint32_t (&bounds)[4])
     {
         return earlyStepPositions(p, bounds);
     }
@@ -311,7 +313,7 @@ struct PairLanes {
         __m128 x;
     };
     static MatrixPositions advanced(const MatrixPositions& p) { return advancedPositions(p); }
-    static EarlyStep earlyStep(const EarlyPositions& p, const int32_t (&bounds)[4])
+    static EarlyStep earlyStep(const EarlyPositions& p, const uint32_t (&bounds)[4])
     {
         return earlyStepPositions(p, bounds);
     }
@@ -342,7 +344,8 @@ struct PairLanes {
         const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
         if ((_mm_movemask_ps(quiet) & 3) == 0) return true;
         // The unsigned states as doubles, exactly: 2^52 + s built in the bits, less 2^52.
-        const __m128i bits = _mm_unpacklo_epi32(noise, _mm_set1_epi32(0x43300000));
+        const __m128i bits =
+            _mm_unpacklo_epi32(noise, _mm_setr_epi32(0x43300000, 0x43300000, 0, 0));
         const __m128d states = _mm_sub_pd(_mm_castsi128_pd(bits), _mm_set1_pd(4503599627370496.0));
         const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(states, _mm_set1_pd(scale)));
         a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));

@@ -144,7 +144,7 @@ TEST(Frame, ResetSeedsFromTheDraws)
     e->reset([] { return draws[next++]; });
     EXPECT_EQ(e->state().noiseState[0], 4294967289u);  // zeros redrawn
     EXPECT_EQ(e->state().noiseState[1], 4294934529u);
-    EXPECT_EQ(e->state().early.posPredelay, 1);
+    EXPECT_EQ(e->state().early.posPredelay, 1u);
     EXPECT_EQ(e->state().matrix.at[0][0], 1);
 }
 
@@ -193,7 +193,7 @@ TEST(Frame, FirstCycleWritesCellOne)
     EXPECT_EQ(st.predelayLine.cell[1][0], 0.75f);
     EXPECT_EQ(st.predelayLine.cell[0][0], 0.0f);
     EXPECT_EQ(st.predelayLine.cell[1][1], -0.25f);
-    EXPECT_EQ(st.early.posPredelay, 2);
+    EXPECT_EQ(st.early.posPredelay, 2u);
     EXPECT_EQ(st.matrix.at[0][1], 2);
 }
 

@@ -280,6 +280,10 @@ struct PortableLanes {
     // otherwise the channels below `low` in magnitude take their noise value.
     static bool guardQuiet(V& a, Noise noise, float low, float high, double scale)
     {
+        bool ordinary = true;
+        for (int i = 0; i < N; ++i)
+            ordinary &= low <= std::fabs(a.v[i]) && std::fabs(a.v[i]) <= high;
+        if (ordinary) return true;
         for (int i = 0; i < N; ++i)
             if (!(std::fabs(a.v[i]) <= high)) return false;
         for (int i = 0; i < N; ++i)
@@ -335,14 +339,17 @@ struct PairLanes {
     static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
     static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
     static inline V neg(V a) { return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))}; }
-    // The substitute is formed only when a channel is quiet, for both channels then.
+    // One test passes the common case, every channel within low..high; the substitute is formed
+    // only when a channel is quiet, for both channels then.
     static inline bool guardQuiet(V& a, Noise noise, float low, float high, double scale)
     {
         const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        const __m128 ordinary =
+            _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(low), m), _mm_cmple_ps(m, _mm_set1_ps(high)));
+        if ((_mm_movemask_ps(ordinary) & 3) == 3) return true;
         if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3)
             return false;  // NaN too
         const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
-        if ((_mm_movemask_ps(quiet) & 3) == 0) return true;
         // The unsigned states as doubles, exactly: 2^52 + s built in the bits, less 2^52.
         const __m128i bits =
             _mm_unpacklo_epi32(noise, _mm_setr_epi32(0x43300000, 0x43300000, 0, 0));

@@ -20,6 +20,11 @@ constexpr float tailPrerollSeconds = 1.0f;
 
 CaseRunner::CaseRunner(const BenchCase& c) : case_(c)
 {
+    // The stored values, as a host leaves them: the format's defaults, Distnce as the case sets.
+    for (int i = 0; i < controlCount; ++i)
+        controls_[i] =
+            c.engine == EngineKind::Stereo ? controlSpecs[i].vstDefault : controlSpecs[i].auDefault;
+    controls_[kDistance] = c.distance;
     std::srand(resetSeed);
     if (c.engine == EngineKind::Stereo) {
         channels_ = 2;
@@ -65,16 +70,10 @@ void CaseRunner::render(uint64_t frames)
 
 const BlockSettings& CaseRunner::blockSettings()
 {
-    float controls[controlCount];
-    if (stereo_) {
-        for (int i = 0; i < controlCount; ++i) controls[i] = controlSpecs[i].vstDefault;
-        controls[kDistance] = case_.distance;
-        return settingsCache_.settings(controls, case_.sampleRate, CycleStepPrecision::Single,
+    if (stereo_)
+        return settingsCache_.settings(controls_, case_.sampleRate, CycleStepPrecision::Single,
                                        VstEntryPrecision::Single);
-    }
-    for (int i = 0; i < controlCount; ++i) controls[i] = controlSpecs[i].auDefault;
-    controls[kDistance] = case_.distance;
-    sliceSettings_ = auBlockSettings(controls, case_.sampleRate);
+    sliceSettings_ = auBlockSettings(controls_, case_.sampleRate);
     return sliceSettings_;
 }
 

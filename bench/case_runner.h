@@ -12,6 +12,7 @@
 
 #include "bench_cases.h"
 #include "block_settings.h"
+#include "controls.h"
 #include "engine.h"
 #include "kernel_bank.h"
 
@@ -44,6 +45,7 @@ private:
     const BlockSettings& blockSettings();
 
     BenchCase case_;
+    float controls_[controlCount];
     int channels_ = 2;
     std::unique_ptr<StereoEngine> stereo_;
     std::unique_ptr<KernelBank> kernels_;  // Audio Unit cases: one or two kernels

@@ -175,9 +175,9 @@ __attribute__((flatten)) void runPortable(EngineState<N>& st, ChunkScratch<N>& s
 // Audio Unit kernels: one alone in scalar form, or two side by side in one SSE register; the
 // portable loops elsewhere. Either way each channel steps only its own noise state.
 template <bool Chunked, int N, class Sample>
-__attribute__((flatten)) void runKernels(EngineState<N>& st, ChunkScratch<N>& scratch,
-                                         const BlockSettings& s, const Sample* const* in,
-                                         Sample* const* out, uint32_t frames, uint32_t stride)
+inline void runKernelLoops(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
+                           const Sample* const* in, Sample* const* out, uint32_t frames,
+                           uint32_t stride)
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {
@@ -189,12 +189,39 @@ __attribute__((flatten)) void runKernels(EngineState<N>& st, ChunkScratch<N>& sc
                                                                            frames, stride);
 }
 
+template <bool Chunked, int N, class Sample>
+__attribute__((flatten)) void runKernels(EngineState<N>& st, ChunkScratch<N>& scratch,
+                                         const BlockSettings& s, const Sample* const* in,
+                                         Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    runKernelLoops<Chunked>(st, scratch, s, in, out, frames, stride);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loops in the encoding of CPUs with the fused instruction (three-operand VEX forms,
+// fewer register copies). The operations are the same SSE2 ones (contraction is off, so no
+// product and sum are fused): the same bits.
+template <bool Chunked, int N, class Sample>
+FENMOOR_FMA_TARGET __attribute__((flatten)) void runKernelsVex(
+    EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
+    Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    runKernelLoops<Chunked>(st, scratch, s, in, out, frames, stride);
+}
+#endif
+
 template <bool Chunked, int N, FusedForm Form, class Sample>
 void dispatchForm(EngineState<N>& st, ChunkScratch<N>& scratch, FusedPath path,
                   const BlockSettings& s, const Sample* const* in, Sample* const* out,
                   uint32_t frames, uint32_t stride)
 {
     if constexpr (Form == FusedForm::DoubleRounded) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (path == FusedPath::Hardware) {
+            runKernelsVex<Chunked>(st, scratch, s, in, out, frames, stride);
+            return;
+        }
+#endif
         (void)path;
         runKernels<Chunked>(st, scratch, s, in, out, frames, stride);
     } else {

@@ -201,6 +201,47 @@ TEST(KernelBank, PortablePairEqualsTheSsePair)
     }
 }
 
+// The kernels' loops in the encoding of CPUs with the fused instruction (the default where it
+// runs) and in plain SSE2 give the same bits, one kernel alone and two side by side.
+template <class E>
+void expectEncodingsAgree(const BlockSettings& s)
+{
+    constexpr uint32_t frames = 3000;
+    auto vex = std::make_unique<E>(), sse = std::make_unique<E>();
+    sse->setFusedPath(FusedPath::Software);
+    resetReferenceDraw();
+    vex->reset(referenceDraw);
+    resetReferenceDraw();
+    sse->reset(referenceDraw);
+    std::vector<float> a[2] = {channelInput(0, frames), channelInput(2, frames)};
+    std::vector<float> b[2] = {a[0], a[1]};
+    const float* ain[2] = {a[0].data(), a[1].data()};
+    float* aout[2] = {a[0].data(), a[1].data()};
+    const float* bin[2] = {b[0].data(), b[1].data()};
+    float* bout[2] = {b[0].data(), b[1].data()};
+    for (uint32_t start = 0; start < frames; start += 500) {
+        vex->process(s, ain, aout, 500);
+        sse->process(s, bin, bout, 500);
+        for (int c = 0; c < E::channels; ++c) {
+            ain[c] += 500, aout[c] += 500;
+            bin[c] += 500, bout[c] += 500;
+        }
+    }
+    for (int c = 0; c < E::channels; ++c)
+        for (uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(bits(a[c][i]), bits(b[c][i])) << c << ", " << i;
+}
+
+TEST(KernelBank, BothEncodingsGiveTheSameBits)
+{
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        const BlockSettings s = auBlockSettings(setting.controls, setting.rate);
+        expectEncodingsAgree<KernelPair>(s);
+        expectEncodingsAgree<MonoEngine>(s);
+    }
+}
+
 // The matrix mix 2 * lane + sum by two single additions equals the fused operation evaluated in
 // double, across magnitudes, signs, signed zeros and subnormals.
 TEST(KernelBank, MixByAdditionsEqualsTheDoubleRoundedFusedOperation)

@@ -376,7 +376,18 @@ struct StereoLanes : PairLanes {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
     FENMOOR_FMA_TARGET static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
-    static Noise advancedNoise(Noise n) { return advancedNoisePair(n); }
+    // As advancedNoisePair, the extra step taken by one blend: the frame-to-frame chain that
+    // limits the frames without a cycle is two steps and the blend.
+    FENMOOR_FMA_TARGET static inline Noise advancedNoise(Noise n)
+    {
+        const __m128i s = xorshiftVector(n);
+        const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128i distance =
+            _mm_add_epi32(_mm_sub_epi32(s, swapped), _mm_setr_epi32(1 << 30, 1 << 30, 0, 0));
+        const __m128i close = _mm_cmpgt_epi32(distance, _mm_setzero_si128());
+        const __m128i rightOnly = _mm_and_si128(close, _mm_setr_epi32(0, -1, 0, 0));
+        return _mm_blendv_epi8(s, xorshiftVector(s), rightOnly);
+    }
 };
 
 // Two separate Audio Unit kernels. The fused operation per lane: both products and sums of the

@@ -45,7 +45,7 @@ inline float guardInput(float x, uint32_t noise)
 template <class L, int N>
 inline typename L::V guarded(typename L::Noise noise, const float (&x)[N])
 {
-    typename L::V v = L::load(x);
+    typename L::V v = L::gather(x);
     if (__builtin_expect(L::guardQuiet(v, noise, nearSilenceFloat, inputBound, noiseScale), 1))
         return v;
     uint32_t states[N];

@@ -233,6 +233,7 @@ struct PortableLanes {
     {
         for (int i = 0; i < N; ++i) p[i] = a.v[i];
     }
+    static V gather(const float (&x)[N]) { return load(x); }
     static V splat(float s)
     {
         V r;
@@ -333,6 +334,11 @@ struct PairLanes {
     static inline void store(float* p, V a)
     {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.x));
+    }
+    // The channels' samples of a frame, each taken alone (the upper half zero).
+    static inline V gather(const float (&x)[2])
+    {
+        return {_mm_unpacklo_ps(_mm_set_ss(x[0]), _mm_set_ss(x[1]))};
     }
     static inline V splat(float s) { return {_mm_set1_ps(s)}; }
     static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }

@@ -12,6 +12,7 @@
 # A stereo frame is one sample of each channel (the VST engine, or a stereo Audio Unit stream:
 # two kernels side by side, as the unit runs them); the mono kernel's frame is one sample.
 set -euo pipefail
+shopt -s inherit_errexit  # a failed run inside $(...) stops the script
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 frames1=${FRAMES1:-49152}
@@ -43,7 +44,8 @@ run_ir() {
   shift 2
   out="$work/$(echo "$name" | tr / _).$frames.out"
   valgrind -q --tool=callgrind --callgrind-out-file="$out" "$@" \
-    "$driver" "$name" "$frames" >"$out.log"
+    "$driver" "$name" "$frames" >"$out.log" 2>&1 ||
+    { echo "callgrind failed on $name ($frames frames):" >&2; cat "$out.log" >&2; exit 1; }
   awk '/^(summary|totals):/ { print $2; exit }' "$out"
 }
 

@@ -51,6 +51,7 @@ struct Wavefront {
 #pragma GCC unroll 8
         for (int m = 0; m < M; ++m) p[m] = _mm_movelh_ps(u[2 * m].x, u[2 * m + 1].x);
         const __m128 half = _mm_set1_ps(0.5f);
+#pragma GCC unroll 2
         for (; t < count; ++t) {
             const __m128 tap = _mm_castsi128_ps(
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(taps[count - 1 - t])));

@@ -117,21 +117,16 @@ BlockSettings vstBlockSettings(const float controls[controlCount], float sampleR
     return s;
 }
 
-const BlockSettings& VstSettingsCache::settings(const float controls[controlCount],
-                                                float sampleRate, CycleStepPrecision cycle,
-                                                VstEntryPrecision entry)
+void VstSettingsCache::derive(const uint32_t (&key)[keyWords], CycleStepPrecision cycle,
+                              VstEntryPrecision entry)
 {
-    uint32_t key[keyWords];
-    std::memcpy(key, controls, sizeof(float) * controlCount);
-    std::memcpy(key + controlCount, &sampleRate, sizeof sampleRate);
-    key[controlCount + 1] = (cycle == CycleStepPrecision::Double ? 1u : 0u) |
-                            (entry == VstEntryPrecision::Double ? 2u : 0u);
-    if (!valid_ || std::memcmp(key, key_, sizeof key) != 0) {
-        settings_ = vstBlockSettings(controls, sampleRate, cycle, entry);
-        std::memcpy(key_, key, sizeof key);
-        valid_ = true;
-    }
-    return settings_;
+    float controls[controlCount];
+    float sampleRate;
+    std::memcpy(controls, key, sizeof controls);
+    std::memcpy(&sampleRate, key + controlCount, sizeof sampleRate);
+    settings_ = vstBlockSettings(controls, sampleRate, cycle, entry);
+    std::memcpy(key_, key, sizeof key_);
+    valid_ = true;
 }
 
 BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate)

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "controls.h"
 
@@ -55,10 +56,21 @@ BlockSettings vstBlockSettings(const float controls[controlCount], float sampleR
 class VstSettingsCache {
 public:
     const BlockSettings& settings(const float controls[controlCount], float sampleRate,
-                                  CycleStepPrecision cycle, VstEntryPrecision entry);
+                                  CycleStepPrecision cycle, VstEntryPrecision entry)
+    {
+        uint32_t key[keyWords];
+        std::memcpy(key, controls, sizeof(float) * controlCount);
+        std::memcpy(key + controlCount, &sampleRate, sizeof sampleRate);
+        key[controlCount + 1] = (cycle == CycleStepPrecision::Double ? 1u : 0u) |
+                                (entry == VstEntryPrecision::Double ? 2u : 0u);
+        if (!valid_ || std::memcmp(key, key_, sizeof key) != 0) derive(key, cycle, entry);
+        return settings_;
+    }
 
 private:
     static constexpr int keyWords = controlCount + 2;
+    void derive(const uint32_t (&key)[keyWords], CycleStepPrecision cycle, VstEntryPrecision entry);
+
     uint32_t key_[keyWords] = {};
     bool valid_ = false;
     BlockSettings settings_;

@@ -91,7 +91,7 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame
             const int c = scratch.cyclesSoFar[i];
             const V prev = L::load(scratch.results[c]);
             const V out = L::add(prev, L::mul(L::sub(L::load(scratch.results[c + 1]), prev),
-                                              L::splat(scratch.weight[i])));
+                                              L::broadcast(scratch.weight[i])));
             float y[N];
             L::store(y, out);
             for (int ch = 0; ch < N; ++ch)

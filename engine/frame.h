@@ -99,7 +99,7 @@ inline void run(EngineState<N>& st, const FrameValues<L>& f, FrameClock<L, N>& c
         last = u;
         clock.accum = 0.0f;
     }
-    L::store(y, L::add(prev, L::mul(L::sub(last, prev), L::splat(clock.accum))));
+    L::store(y, L::add(prev, L::mul(L::sub(last, prev), L::broadcast(clock.accum))));
 
     // Noise advance; in stereo the right state steps once more when the two are close.
     clock.noise = L::advancedNoise(clock.noise);

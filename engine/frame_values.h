@@ -52,11 +52,11 @@ inline FrameValues<L> frameValues(const BlockSettings& s)
     f.earlyBounds[1] = static_cast<uint32_t>(s.diffuserLength2);
     f.earlyBounds[2] = static_cast<uint32_t>(s.diffuserLength3);
     f.earlyBounds[3] = static_cast<uint32_t>(s.predelayLength);
-    f.feedbackGain = L::splat(s.feedbackGain);
-    f.wetAmount = L::splat(s.wetAmount);
-    f.dryAmount = L::splat(1.0f - s.wetAmount);
-    f.directAmount = L::splat(1.0f - s.distanceFrac);
-    f.distanceFrac = L::splat(s.distanceFrac);
+    f.feedbackGain = L::broadcast(s.feedbackGain);
+    f.wetAmount = L::broadcast(s.wetAmount);
+    f.dryAmount = L::broadcast(1.0f - s.wetAmount);
+    f.directAmount = L::broadcast(1.0f - s.distanceFrac);
+    f.distanceFrac = L::broadcast(s.distanceFrac);
     return f;
 }
 

@@ -240,6 +240,7 @@ struct PortableLanes {
         for (int i = 0; i < N; ++i) r.v[i] = s;
         return r;
     }
+    static V broadcast(float s) { return splat(s); }
     static V add(V a, V b)
     {
         for (int i = 0; i < N; ++i) a.v[i] = a.v[i] + b.v[i];
@@ -340,7 +341,11 @@ struct PairLanes {
     {
         return {_mm_unpacklo_ps(_mm_set_ss(x[0]), _mm_set_ss(x[1]))};
     }
-    static inline V splat(float s) { return {_mm_set1_ps(s)}; }
+    // The upper half is never read: zero there lets a constant be an operand in memory instead
+    // of a broadcast in code.
+    static inline V splat(float s) { return {_mm_setr_ps(s, s, 0.0f, 0.0f)}; }
+    // A value known only at run time, in every lane: one broadcast.
+    static inline V broadcast(float s) { return {_mm_set1_ps(s)}; }
     static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }
     static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
     static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }

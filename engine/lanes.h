@@ -113,7 +113,7 @@ inline MatrixPositions advancedPositions(const MatrixPositions& p)
 {
     static_assert(sizeof(MatrixPositions) == 64, "sixteen packed positions");
     const __m128i* in = reinterpret_cast<const __m128i*>(&p);
-    const __m128i minusOne = _mm_set1_epi32(-1);  // every bit set: no constant to load
+    const __m128i one = _mm_set1_epi32(1);
     __m128i last[matrixStages];
     for (int k = 0; k < matrixStages; ++k) {
         const int32_t* b = matrixBounds[k];
@@ -122,7 +122,7 @@ inline MatrixPositions advancedPositions(const MatrixPositions& p)
     MatrixPositions n;
     __m128i* out = reinterpret_cast<__m128i*>(&n);
     for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_sub_epi32(_mm_loadu_si128(in + k), minusOne);
+        const __m128i v = _mm_add_epi32(_mm_loadu_si128(in + k), one);
         _mm_storeu_si128(out + k, _mm_andnot_si128(_mm_cmpgt_epi32(v, last[k]), v));
     }
     return n;
@@ -132,14 +132,13 @@ inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bo
 {
     static_assert(sizeof(EarlyPositions) == 16, "four packed positions");
     const __m128i bound = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds));
-    const __m128i minusOne = _mm_set1_epi32(-1);
-    const __m128i v =
-        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)), minusOne);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)), one);
     const __m128i wraps = _mm_cmpgt_epi32(v, bound);
     EarlyStep e;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.next), _mm_andnot_si128(wraps, v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.read),
-                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_sub_epi32(bound, minusOne))));
+                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
     return e;
 }
 

@@ -13,6 +13,7 @@ std::string caseName(const BenchCase& c)
     name += c.input == InputKind::Noise ? "/noise" : "/tail";
     if (c.engine == EngineKind::Stereo)
         name += c.path == FusedPath::Software ? "/software" : "/hardware";
+    if (c.block != 512) name += "/block" + std::to_string(c.block);
     return name;
 }
 
@@ -35,6 +36,12 @@ std::vector<BenchCase> makeCases()
             for (float distance : distances)
                 for (InputKind input : inputs)
                     cases.push_back({"", kind, rate, distance, input, FusedPath::Automatic});
+    // Small blocks, as hosts that split blocks at parameter events run them.
+    for (uint32_t block : {1u, 16u, 256u}) {
+        BenchCase c{"", EngineKind::Stereo, 48000.0f, 0.0f, InputKind::Noise, FusedPath::Hardware};
+        c.block = block;
+        cases.push_back(c);
+    }
     for (BenchCase& c : cases) c.name = caseName(c);
     return cases;
 }

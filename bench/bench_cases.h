@@ -3,8 +3,9 @@
 // A case fixes the engine (the VST effect's stereo engine, one Audio Unit kernel, or a stereo
 // Audio Unit stream: two kernels run side by side as the unit runs them), the sample rate, the
 // controls (defaults, or defaults with Distnce at 1), the input (noise, or silence after a second
-// of noise) and, for the stereo engine, the fused path. Names read like
-// "stereo/48000/default/noise/hardware", "mono/96000/distance1/tail" or
+// of noise), for the stereo engine the fused path, and the frames of one processing call (512
+// unless the name ends in /blockN). Names read like "stereo/48000/default/noise/hardware",
+// "stereo/48000/default/noise/hardware/block16", "mono/96000/distance1/tail" or
 // "au-stereo/48000/default/noise".
 #pragma once
 
@@ -29,6 +30,7 @@ struct BenchCase {
     float distance = 0.0f;        // the Distnce control, 0 (default) or 1
     InputKind input = InputKind::Noise;
     FusedPath path = FusedPath::Hardware;  // stereo only: Audio Unit kernels have one fused form
+    uint32_t block = 512;                  // frames per processing call, a divisor of 512
 };
 
 // Every case, in the order the benchmarks list them.

@@ -20,6 +20,11 @@ constexpr float tailPrerollSeconds = 1.0f;
 
 CaseRunner::CaseRunner(const BenchCase& c) : case_(c)
 {
+    // The stored values, as a host leaves them: the format's defaults, Distnce as the case sets.
+    for (int i = 0; i < controlCount; ++i)
+        controls_[i] =
+            c.engine == EngineKind::Stereo ? controlSpecs[i].vstDefault : controlSpecs[i].auDefault;
+    controls_[kDistance] = c.distance;
     std::srand(resetSeed);
     if (c.engine == EngineKind::Stereo) {
         channels_ = 2;
@@ -49,27 +54,27 @@ FusedPath CaseRunner::fusedPath() const
     return stereo_ ? stereo_->fusedPath() : FusedPath::Automatic;
 }
 
+void CaseRunner::renderBlock()
+{
+    for (uint32_t done = 0; done < blockFrames; done += case_.block) renderFrames(case_.block);
+}
+
 void CaseRunner::render(uint64_t frames)
 {
     while (frames > 0) {
-        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(frames, blockFrames));
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(frames, case_.block));
         renderFrames(n);
         frames -= n;
     }
 }
 
-BlockSettings CaseRunner::blockSettings() const
+const BlockSettings& CaseRunner::blockSettings()
 {
-    float controls[controlCount];
-    if (stereo_) {
-        for (int i = 0; i < controlCount; ++i) controls[i] = controlSpecs[i].vstDefault;
-        controls[kDistance] = case_.distance;
-        return vstBlockSettings(controls, case_.sampleRate, CycleStepPrecision::Single,
-                                VstEntryPrecision::Single);
-    }
-    for (int i = 0; i < controlCount; ++i) controls[i] = controlSpecs[i].auDefault;
-    controls[kDistance] = case_.distance;
-    return auBlockSettings(controls, case_.sampleRate);
+    if (stereo_)
+        return settingsCache_.settings(controls_, case_.sampleRate, CycleStepPrecision::Single,
+                                       VstEntryPrecision::Single);
+    sliceSettings_ = auBlockSettings(controls_, case_.sampleRate);
+    return sliceSettings_;
 }
 
 void CaseRunner::renderFrames(uint32_t frames)
@@ -82,7 +87,7 @@ void CaseRunner::renderFrames(uint32_t frames)
     }
     float* out[2] = {output_[0].data(), output_[1].data()};
 
-    const BlockSettings settings = blockSettings();
+    const BlockSettings& settings = blockSettings();
     if (stereo_)
         stereo_->process(settings, in, out, frames);
     else

@@ -1,7 +1,7 @@
 // fenmoor-bench: time per frame of the engine, one benchmark per render case (bench_cases.h).
 //
-// Each iteration is one processing call of 512 frames. The counter per_frame is the wall time
-// per sample frame (all channels of the frame together).
+// Each iteration renders 512 frames, in processing calls of the case's block size. The counter
+// per_frame is the wall time per sample frame (all channels of the frame together).
 #include <benchmark/benchmark.h>
 
 #include "bench_cases.h"

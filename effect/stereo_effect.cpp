@@ -75,10 +75,15 @@ bool StereoEffect::loadFiniteState(const void* data, std::size_t size)
     return isFiniteState(data, size) && loadState(data, stateBytes);
 }
 
+void StereoEffect::storedValues(float (&v)[controlCount]) const
+{
+    for (int i = 0; i < controlCount; ++i) v[i] = values_[i].load(std::memory_order_relaxed);
+}
+
 BlockSettings StereoEffect::blockSettings(VstEntryPrecision entry) const
 {
     float v[controlCount];
-    for (int i = 0; i < controlCount; ++i) v[i] = values_[i].load(std::memory_order_relaxed);
+    storedValues(v);
     return vstBlockSettings(v, sampleRate(), nativeCycleStepPrecision, entry);
 }
 
@@ -105,7 +110,11 @@ void StereoEffect::process(const float* const* in, float* const* out, uint32_t f
     if (!usable(in, out, frames)) return;
     const float* const inputs[2] = {in[0], in[1]};
     float* const outputs[2] = {out[0], out[1]};
-    engine_.process(blockSettings(VstEntryPrecision::Single), inputs, outputs, frames);
+    float v[controlCount];
+    storedValues(v);
+    engine_.process(settingsCache_.settings(v, sampleRate(), nativeCycleStepPrecision,
+                                            VstEntryPrecision::Single),
+                    inputs, outputs, frames);
 }
 
 void StereoEffect::process(const double* const* in, double* const* out, uint32_t frames)
@@ -113,7 +122,11 @@ void StereoEffect::process(const double* const* in, double* const* out, uint32_t
     if (!usable(in, out, frames)) return;
     const double* const inputs[2] = {in[0], in[1]};
     double* const outputs[2] = {out[0], out[1]};
-    engine_.process(blockSettings(VstEntryPrecision::Double), inputs, outputs, frames);
+    float v[controlCount];
+    storedValues(v);
+    engine_.process(settingsCache_.settings(v, sampleRate(), nativeCycleStepPrecision,
+                                            VstEntryPrecision::Double),
+                    inputs, outputs, frames);
 }
 
 }  // namespace fenmoor

@@ -93,8 +93,11 @@ public:
     uint32_t tailFrames(uint32_t most) const;
 
 private:
+    void storedValues(float (&v)[controlCount]) const;
+
     std::atomic<float> values_[controlCount];
     std::atomic<float> sampleRate_{44100.0f};
+    VstSettingsCache settingsCache_;  // [audio-thread] the last block's settings
     StereoEngine engine_;
 };
 

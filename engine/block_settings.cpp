@@ -1,6 +1,7 @@
 #include "block_settings.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "controls.h"
 #include "prime_table.h"
@@ -114,6 +115,18 @@ BlockSettings vstBlockSettings(const float controls[controlCount], float sampleR
     s.wetAmount = v[kDryWet];
     applyDistance(s, v[kDistance]);
     return s;
+}
+
+void VstSettingsCache::derive(const uint32_t (&key)[keyWords], CycleStepPrecision cycle,
+                              VstEntryPrecision entry)
+{
+    float controls[controlCount];
+    float sampleRate;
+    std::memcpy(controls, key, sizeof controls);
+    std::memcpy(&sampleRate, key + controlCount, sizeof sampleRate);
+    settings_ = vstBlockSettings(controls, sampleRate, cycle, entry);
+    std::memcpy(key_, key, sizeof key_);
+    valid_ = true;
 }
 
 BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate)

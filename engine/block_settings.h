@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "controls.h"
 
@@ -47,6 +48,33 @@ constexpr CycleStepPrecision nativeCycleStepPrecision =
 // VST rule: controls[i] are the stored normalised values (0..1), sampleRate as the host set it.
 BlockSettings vstBlockSettings(const float controls[controlCount], float sampleRate,
                                CycleStepPrecision cycle, VstEntryPrecision entry);
+
+// The VST rule's settings of the last block, derived again only when a stored value (compared
+// bit for bit, so a NaN matches itself), the rate or a precision changed: hosts that split
+// blocks at every parameter event call with the same values many times. [audio-thread] One
+// processing thread uses a cache.
+class VstSettingsCache {
+public:
+    const BlockSettings& settings(const float controls[controlCount], float sampleRate,
+                                  CycleStepPrecision cycle, VstEntryPrecision entry)
+    {
+        uint32_t key[keyWords];
+        std::memcpy(key, controls, sizeof(float) * controlCount);
+        std::memcpy(key + controlCount, &sampleRate, sizeof sampleRate);
+        key[controlCount + 1] = (cycle == CycleStepPrecision::Double ? 1u : 0u) |
+                                (entry == VstEntryPrecision::Double ? 2u : 0u);
+        if (!valid_ || std::memcmp(key, key_, sizeof key) != 0) derive(key, cycle, entry);
+        return settings_;
+    }
+
+private:
+    static constexpr int keyWords = controlCount + 2;
+    void derive(const uint32_t (&key)[keyWords], CycleStepPrecision cycle, VstEntryPrecision entry);
+
+    uint32_t key_[keyWords] = {};
+    bool valid_ = false;
+    BlockSettings settings_;
+};
 
 // Audio Unit rule: controls[i] are in their own units (Damping 0..9, ..., Predlay 0..998, ...).
 BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate);

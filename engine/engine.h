@@ -66,7 +66,9 @@ public:
                  uint32_t frames, uint32_t stride = 1);
 
     // Which implementation of the single-precision fused multiply-add runs (tests and
-    // benchmarks force one; the default is hardware when present).
+    // benchmarks force one; the default is hardware when present). The double-rounded form has
+    // one implementation; on x86 Hardware runs it in the encoding of CPUs with the fused
+    // instruction, Software in plain SSE2, with the same results.
     void setFusedPath(FusedPath path) { path_ = resolveFusedPath(path); }
     FusedPath fusedPath() const { return path_; }
 

@@ -17,39 +17,46 @@ namespace {
 
 // Blocks without whole smoothing stages: each cycle's result is formed at once.
 template <class L, int N, class Sample>
-inline void runDirect(EngineState<N>& st, const BlockSettings& s, const frame::FrameValues& f,
-                      const Sample* const* src, Sample* const* dst, uint32_t frames,
-                      uint32_t stride)
+inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const Sample* const* src,
+                      Sample* const* dst, uint32_t frames, uint32_t stride)
 {
+    using V = typename L::V;
     const Sample* from[N];
     Sample* to[N];
     for (int ch = 0; ch < N; ++ch) {
         from[ch] = src[ch];
         to[ch] = dst[ch];
     }
+    frame::FrameClock<L, N> clock(st);
+    V prev = L::load(st.prevCycleOut);
+    V last = L::load(st.lastCycleOut);
     for (uint32_t i = 0; i < frames; ++i) {
         // All inputs of a frame are read before any output is written (in-place buffers).
         float x[N];
         for (int ch = 0; ch < N; ++ch) x[ch] = static_cast<float>(from[ch][0]);
         float y[N];
-        frame::run<L>(st, s, f, x, y);
+        frame::run<L>(st, f, clock, prev, last, x, y);
         for (int ch = 0; ch < N; ++ch) {
             to[ch][0] = static_cast<Sample>(y[ch]);
             from[ch] += stride;
             to[ch] += stride;
         }
     }
+    clock.storeTo(st);
+    L::store(st.prevCycleOut, prev);
+    L::store(st.lastCycleOut, last);
 }
 
 // Blocks with whole smoothing stages, in chunks: the network for every frame of the chunk, then
 // the distance chain for all of the chunk's cycles together, then the interpolated outputs.
 template <class L, int N, class Sample>
-inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
-                       const frame::FrameValues& f, const Sample* const* src, Sample* const* dst,
-                       uint32_t frames, uint32_t stride)
+inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame::FrameValues<L>& f,
+                       const Sample* const* src, Sample* const* dst, uint32_t frames,
+                       uint32_t stride)
 {
     using V = typename L::V;
     constexpr uint32_t chunk = ChunkScratch<N>::frames;
+    frame::FrameClock<L, N> clock(st);
     for (uint32_t start = 0; start < frames; start += chunk) {
         const uint32_t n = frames - start < chunk ? frames - start : chunk;
         int cycles = 0;
@@ -58,23 +65,23 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const Block
             float x[N];
             for (int ch = 0; ch < N; ++ch)
                 x[ch] = static_cast<float>(src[ch][size_t(start + i) * stride]);
-            st.cycleAccum = st.cycleAccum + s.cycleStep;
-            if (st.cycleAccum > frame::cycleThreshold) {
+            clock.accum = clock.accum + f.cycleStep;
+            if (clock.accum > frame::cycleThreshold) {
                 L::store(scratch.chainInput[cycles],
-                         frame::cycleNetwork<L>(st, s, f, frame::guarded<L>(st, x)));
+                         frame::cycleNetwork<L>(st, f, frame::guarded<L>(clock.noise, x)));
                 ++cycles;
-                st.cycleAccum = 0.0f;
+                clock.accum = 0.0f;
             }
-            scratch.weight[i] = st.cycleAccum;
+            scratch.weight[i] = clock.accum;
             scratch.cyclesSoFar[i] = cycles;
-            L::advanceNoise(st.noiseState);
+            clock.noise = L::advancedNoise(clock.noise);
         }
 
         L::store(scratch.results[0], L::load(st.prevCycleOut));
         L::store(scratch.results[1], L::load(st.lastCycleOut));
         if (cycles > 0) {
-            frame::prime<L>(st, s.distanceCount, L::load(scratch.chainInput[0]));
-            frame::distanceChains<L, N>(st.distanceTaps, s.distanceCount, scratch.chainInput,
+            frame::prime<L>(st, f.distanceCount, L::load(scratch.chainInput[0]));
+            frame::distanceChains<L, N>(st.distanceTaps, f.distanceCount, scratch.chainInput,
                                         scratch.results + 2, cycles);
             L::store(st.prevCycleOut, L::load(scratch.results[cycles]));
             L::store(st.lastCycleOut, L::load(scratch.results[cycles + 1]));
@@ -84,13 +91,14 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const Block
             const int c = scratch.cyclesSoFar[i];
             const V prev = L::load(scratch.results[c]);
             const V out = L::add(prev, L::mul(L::sub(L::load(scratch.results[c + 1]), prev),
-                                              L::splat(scratch.weight[i])));
+                                              L::broadcast(scratch.weight[i])));
             float y[N];
             L::store(y, out);
             for (int ch = 0; ch < N; ++ch)
                 dst[ch][size_t(start + i) * stride] = static_cast<Sample>(y[ch]);
         }
     }
+    clock.storeTo(st);
 }
 
 // The input guard keeps every signal of the network far above the subnormal range, but in a
@@ -131,11 +139,11 @@ template <class L, bool Chunked, int N, class Sample>
 inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
                       const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
 {
-    const frame::FrameValues f = frame::frameValues(s);
+    const frame::FrameValues<L> f = frame::frameValues<L>(s);
     if constexpr (Chunked)
-        runChunked<L>(st, scratch, s, f, in, out, frames, stride);
+        runChunked<L>(st, scratch, f, in, out, frames, stride);
     else
-        runDirect<L>(st, s, f, in, out, frames, stride);
+        runDirect<L>(st, f, in, out, frames, stride);
 }
 
 // The frame loop compiled with the fused instruction inlined: both channels of a stereo state
@@ -167,9 +175,9 @@ __attribute__((flatten)) void runPortable(EngineState<N>& st, ChunkScratch<N>& s
 // Audio Unit kernels: one alone in scalar form, or two side by side in one SSE register; the
 // portable loops elsewhere. Either way each channel steps only its own noise state.
 template <bool Chunked, int N, class Sample>
-__attribute__((flatten)) void runKernels(EngineState<N>& st, ChunkScratch<N>& scratch,
-                                         const BlockSettings& s, const Sample* const* in,
-                                         Sample* const* out, uint32_t frames, uint32_t stride)
+inline void runKernelLoops(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
+                           const Sample* const* in, Sample* const* out, uint32_t frames,
+                           uint32_t stride)
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {
@@ -181,12 +189,39 @@ __attribute__((flatten)) void runKernels(EngineState<N>& st, ChunkScratch<N>& sc
                                                                            frames, stride);
 }
 
+template <bool Chunked, int N, class Sample>
+__attribute__((flatten)) void runKernels(EngineState<N>& st, ChunkScratch<N>& scratch,
+                                         const BlockSettings& s, const Sample* const* in,
+                                         Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    runKernelLoops<Chunked>(st, scratch, s, in, out, frames, stride);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same loops in the encoding of CPUs with the fused instruction (three-operand VEX forms,
+// fewer register copies). The operations are the same SSE2 ones (contraction is off, so no
+// product and sum are fused): the same bits.
+template <bool Chunked, int N, class Sample>
+FENMOOR_FMA_TARGET __attribute__((flatten)) void runKernelsVex(
+    EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
+    Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    runKernelLoops<Chunked>(st, scratch, s, in, out, frames, stride);
+}
+#endif
+
 template <bool Chunked, int N, FusedForm Form, class Sample>
 void dispatchForm(EngineState<N>& st, ChunkScratch<N>& scratch, FusedPath path,
                   const BlockSettings& s, const Sample* const* in, Sample* const* out,
                   uint32_t frames, uint32_t stride)
 {
     if constexpr (Form == FusedForm::DoubleRounded) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (path == FusedPath::Hardware) {
+            runKernelsVex<Chunked>(st, scratch, s, in, out, frames, stride);
+            return;
+        }
+#endif
         (void)path;
         runKernels<Chunked>(st, scratch, s, in, out, frames, stride);
     } else {

@@ -19,26 +19,12 @@ uint32_t drawSeed(RandomDraw draw)
 template <int Channels>
 void EngineState<Channels>::clearMatrix(int c)
 {
-    delayA1.clearChannel(c);
-    delayA2.clearChannel(c);
-    delayA3.clearChannel(c);
-    delayA4.clearChannel(c);
-    delayB1.clearChannel(c);
-    delayB2.clearChannel(c);
-    delayB3.clearChannel(c);
-    delayB4.clearChannel(c);
-    delayC1.clearChannel(c);
-    delayC2.clearChannel(c);
-    delayC3.clearChannel(c);
-    delayC4.clearChannel(c);
-    delayD1.clearChannel(c);
-    delayD2.clearChannel(c);
-    delayD3.clearChannel(c);
-    delayD4.clearChannel(c);
-    for (float* r :
-         {feedback1, feedback2, feedback3, feedback4, unsolidState1, unsolidState2, unsolidState3,
-          unsolidState4, unreflcState1, unreflcState2, unreflcState3, unreflcState4})
-        r[c] = 0.0f;
+    matrixMemory.clearChannel(c);
+    for (int l = 0; l < matrixLanes; ++l) {
+        feedback[l][c] = 0.0f;
+        unsolidState[l][c] = 0.0f;
+        unreflcState[l][c] = 0.0f;
+    }
 }
 
 template <int Channels>

@@ -32,12 +32,6 @@ struct DelayMemory {
     }
 };
 
-// A matrix memory with a fixed bound b: it delays by exactly b cycles. Its bound never
-// changes, so it runs as a ring of b cells: each cycle reads the oldest cell at the write
-// position, writes the new value in its place, and the position wraps to 0 after b - 1.
-template <int Bound, int Channels>
-using MatrixMemory = DelayMemory<Bound, Channels>;
-
 // The longest bounds of the early stage's memories, those of the top Predlay: diffusers 1 to
 // 3, then the predelay. Their positions run from 0 up to and including the bound (also while a
 // shorter bound takes over, until they wrap), so each memory holds bound + 1 cells.
@@ -48,17 +42,16 @@ constexpr int distanceStages = 52;
 // The C library's rand, or a stand-in with the same contract (tests).
 using RandomDraw = int (*)();
 
-// Write positions of the sixteen matrix memories, in stage and lane order.
+// Write positions of the sixteen matrix memories: at[stage][lane], stages A to D.
 struct MatrixPositions {
-    int32_t posA1 = 1, posA2 = 1, posA3 = 1, posA4 = 1;
-    int32_t posB1 = 1, posB2 = 1, posB3 = 1, posB4 = 1;
-    int32_t posC1 = 1, posC2 = 1, posC3 = 1, posC4 = 1;
-    int32_t posD1 = 1, posD2 = 1, posD3 = 1, posD4 = 1;
+    int32_t at[matrixStages][matrixLanes] = {
+        {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
 };
 
-// Write positions of the three diffusers and the predelay, whose bounds follow Predlay.
+// Write positions of the three diffusers and the predelay, whose bounds follow Predlay. Unsigned,
+// so that a position taken from a vector register needs no sign extension to index a memory.
 struct EarlyPositions {
-    int32_t posDiffuser1 = 1, posDiffuser2 = 1, posDiffuser3 = 1, posPredelay = 1;
+    uint32_t posDiffuser1 = 1, posDiffuser2 = 1, posDiffuser3 = 1, posPredelay = 1;
 };
 
 template <int Channels>
@@ -73,23 +66,11 @@ struct EngineState {
     int32_t distanceHighWater = 0;
     float cycleAccum = 0.0f;
 
-    // Feedback matrix memories.
-    MatrixMemory<matrixBounds[0][0], Channels> delayA1;
-    MatrixMemory<matrixBounds[0][1], Channels> delayA2;
-    MatrixMemory<matrixBounds[0][2], Channels> delayA3;
-    MatrixMemory<matrixBounds[0][3], Channels> delayA4;
-    MatrixMemory<matrixBounds[1][0], Channels> delayB1;
-    MatrixMemory<matrixBounds[1][1], Channels> delayB2;
-    MatrixMemory<matrixBounds[1][2], Channels> delayB3;
-    MatrixMemory<matrixBounds[1][3], Channels> delayB4;
-    MatrixMemory<matrixBounds[2][0], Channels> delayC1;
-    MatrixMemory<matrixBounds[2][1], Channels> delayC2;
-    MatrixMemory<matrixBounds[2][2], Channels> delayC3;
-    MatrixMemory<matrixBounds[2][3], Channels> delayC4;
-    MatrixMemory<matrixBounds[3][0], Channels> delayD1;
-    MatrixMemory<matrixBounds[3][1], Channels> delayD2;
-    MatrixMemory<matrixBounds[3][2], Channels> delayD3;
-    MatrixMemory<matrixBounds[3][3], Channels> delayD4;
+    // Feedback matrix memories: sixteen rings in one block of cells, each of its bound's length
+    // (a memory with a fixed bound b delays by exactly b cycles: each cycle reads the oldest cell
+    // at the write position and writes the new value in its place; the position wraps to 0
+    // after b - 1). matrixCell() finds a ring's cell.
+    DelayMemory<matrixCells, Channels> matrixMemory;
     // Early stage, sized for the longest bounds.
     DelayMemory<longestEarlyBounds[0] + 1, Channels> diffuser1;
     DelayMemory<longestEarlyBounds[1] + 1, Channels> diffuser2;
@@ -101,18 +82,26 @@ struct EngineState {
     alignas(8) PerChannel diffuserOut2 = {};
     alignas(8) PerChannel diffuserOut3 = {};
     alignas(8) PerChannel predelayOut = {};
-    // Feedback matrix registers.
-    alignas(8) PerChannel feedback1 = {}, feedback2 = {}, feedback3 = {}, feedback4 = {};
-    alignas(8) PerChannel unsolidState1 = {}, unsolidState2 = {}, unsolidState3 = {},
-                          unsolidState4 = {};
-    alignas(8) PerChannel unreflcState1 = {}, unreflcState2 = {}, unreflcState3 = {},
-                          unreflcState4 = {};
+    // Feedback matrix registers, one per lane.
+    alignas(8) PerChannel feedback[matrixLanes] = {};
+    alignas(8) PerChannel unsolidState[matrixLanes] = {};
+    alignas(8) PerChannel unreflcState[matrixLanes] = {};
     alignas(8) PerChannel distanceLead = {};
     alignas(8) float distanceTaps[distanceStages][Channels] = {};
     alignas(8) PerChannel prevCycleOut = {};
     alignas(8) PerChannel lastCycleOut = {};
 
     uint32_t noiseState[Channels] = {};  // xorshift state per channel; reset seeds it above 16385
+
+    // The cell at `position` of the memory of `stage` and `lane`, every channel's value.
+    float* matrixCell(int stage, int lane, int32_t position)
+    {
+        return matrixMemory.cell[matrixOffsets.at[stage][lane] + position];
+    }
+    const float* matrixCell(int stage, int lane, int32_t position) const
+    {
+        return matrixMemory.cell[matrixOffsets.at[stage][lane] + position];
+    }
 
     EngineState() = default;
     EngineState(const EngineState&) = delete;

@@ -46,48 +46,30 @@ struct DoubleFused {
 
 inline int32_t advance(int32_t pos, int32_t last) { return pos + 1 > last ? 0 : pos + 1; }
 
-// The read cell of a diffuser before its write: position + 1, wrapped by (bound + 1).
-inline int32_t nextRead(int32_t pos, int32_t bound)
-{
-    return pos + 1 > bound ? pos - bound : pos + 1;
-}
-
 // The matrix positions one cycle on: each advanced by one, wrapped to 0 after its last cell.
 inline MatrixPositions advancedScalar(const MatrixPositions& p)
 {
     MatrixPositions n;
-    const int32_t* a = matrixBounds[0];
-    const int32_t* b = matrixBounds[1];
-    const int32_t* c = matrixBounds[2];
-    const int32_t* d = matrixBounds[3];
-    n.posA1 = advance(p.posA1, a[0] - 1);
-    n.posA2 = advance(p.posA2, a[1] - 1);
-    n.posA3 = advance(p.posA3, a[2] - 1);
-    n.posA4 = advance(p.posA4, a[3] - 1);
-    n.posB1 = advance(p.posB1, b[0] - 1);
-    n.posB2 = advance(p.posB2, b[1] - 1);
-    n.posB3 = advance(p.posB3, b[2] - 1);
-    n.posB4 = advance(p.posB4, b[3] - 1);
-    n.posC1 = advance(p.posC1, c[0] - 1);
-    n.posC2 = advance(p.posC2, c[1] - 1);
-    n.posC3 = advance(p.posC3, c[2] - 1);
-    n.posC4 = advance(p.posC4, c[3] - 1);
-    n.posD1 = advance(p.posD1, d[0] - 1);
-    n.posD2 = advance(p.posD2, d[1] - 1);
-    n.posD3 = advance(p.posD3, d[2] - 1);
-    n.posD4 = advance(p.posD4, d[3] - 1);
+    for (int k = 0; k < matrixStages; ++k)
+        for (int l = 0; l < matrixLanes; ++l)
+            n.at[k][l] = advance(p.at[k][l], matrixBounds[k][l] - 1);
     return n;
 }
 
-// The early stage's read cells (before its writes) and its positions one cycle on, for the
-// bounds of this block: diffusers 1 to 3, then the predelay.
+// The early stage's read cells (before its writes: position + 1, wrapped by bound + 1) and its
+// positions one cycle on, for the bounds of this block: diffusers 1 to 3, then the predelay.
+// Positions and bounds are far below 2^31, so signed vector comparisons serve.
 struct EarlyStep {
     EarlyPositions read;
     EarlyPositions next;
 };
 
-inline EarlyStep earlyStepScalar(const EarlyPositions& p, const int32_t (&bounds)[4])
+inline EarlyStep earlyStepScalar(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
+    const auto nextRead = [](uint32_t pos, uint32_t bound) {
+        return pos + 1 > bound ? pos - bound : pos + 1;
+    };
+    const auto advance = [](uint32_t pos, uint32_t bound) { return pos + 1 > bound ? 0 : pos + 1; };
     EarlyStep e;
     e.read.posDiffuser1 = nextRead(p.posDiffuser1, bounds[0]);
     e.read.posDiffuser2 = nextRead(p.posDiffuser2, bounds[1]);
@@ -113,7 +95,7 @@ constexpr uint32_t closeNoiseStates = 1u << 30;
 // One xorshift step per channel; for a stereo pair the right state steps once more when the
 // two new states lie within 2^30 of each other in either direction.
 template <int N, bool StereoPair>
-inline void advanceNoiseScalar(uint32_t (&state)[N])
+inline void advanceNoiseScalar(uint32_t* state)
 {
     for (int ch = 0; ch < N; ++ch) state[ch] = xorshift(state[ch]);
     if constexpr (StereoPair) {
@@ -146,7 +128,7 @@ inline MatrixPositions advancedPositions(const MatrixPositions& p)
     return n;
 }
 // The early stage's four positions in one integer vector.
-inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bounds)[4])
+inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
     static_assert(sizeof(EarlyPositions) == 16, "four packed positions");
     const __m128i bound = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds));
@@ -167,32 +149,33 @@ inline __m128i xorshiftVector(__m128i s)
     return _mm_xor_si128(s, _mm_slli_epi32(s, 5));
 }
 
-// Both states of a stereo state at once (SSE2); the right one's extra step is chosen
-// without a branch.
-inline void advanceNoisePair(uint32_t (&state)[2])
+// Both states of a stereo state at once (SSE2), in the low half of the vector; the right one's
+// extra step is chosen without a branch. Two states lie within 2^30 of each other in either
+// direction exactly when right - left + 2^30, as a signed 32-bit number, is above zero.
+inline __m128i advancedNoisePair(__m128i state)
 {
-    const __m128i s = xorshiftVector(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state)));
+    const __m128i s = xorshiftVector(state);
     const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
-    // Lane 0: left - right, lane 1: right - left; close when below 2^30.
-    const __m128i close =
-        _mm_cmpeq_epi32(_mm_srli_epi32(_mm_sub_epi32(s, swapped), 30), _mm_setzero_si128());
-    const __m128i either = _mm_or_si128(close, _mm_shuffle_epi32(close, _MM_SHUFFLE(3, 2, 0, 1)));
-    const __m128i rightOnly = _mm_and_si128(either, _mm_setr_epi32(0, -1, 0, 0));
-    const __m128i t = xorshiftVector(s);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(state),
-                     _mm_or_si128(_mm_andnot_si128(rightOnly, s), _mm_and_si128(rightOnly, t)));
+    // (Only the low half counts: a constant of two lanes is a memory operand, not built in code.)
+    const __m128i distance =
+        _mm_add_epi32(_mm_sub_epi32(s, swapped), _mm_setr_epi32(1 << 30, 1 << 30, 0, 0));
+    const __m128i close = _mm_cmpgt_epi32(distance, _mm_setzero_si128());
+    const __m128i rightOnly = _mm_and_si128(close, _mm_setr_epi32(0, -1, 0, 0));
+    return _mm_xor_si128(s, _mm_and_si128(rightOnly, _mm_xor_si128(s, xorshiftVector(s))));
 }
 
-// Two separate states, one step each (SSE2).
-inline void advanceNoiseSeparate(uint32_t (&state)[2])
+inline __m128i loadNoiseVector(const uint32_t* state)
 {
-    const __m128i s = xorshiftVector(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(state)));
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(state));
+}
+inline void storeNoiseVector(uint32_t* state, __m128i s)
+{
     _mm_storel_epi64(reinterpret_cast<__m128i*>(state), s);
 }
 
 #else
 inline MatrixPositions advancedPositions(const MatrixPositions& p) { return advancedScalar(p); }
-inline EarlyStep earlyStepPositions(const EarlyPositions& p, const int32_t (&bounds)[4])
+inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
     return earlyStepScalar(p, bounds);
 }
@@ -208,20 +191,34 @@ struct PortableLanes {
         float v[N];
     };
     static MatrixPositions advanced(const MatrixPositions& p) { return advancedPositions(p); }
-    static void advanceNoise(uint32_t (&state)[N])
+    // The noise states, carried in the frame loop.
+    struct Noise {
+        uint32_t s[N];
+    };
+    static Noise loadNoise(const uint32_t (&state)[N])
+    {
+        Noise n;
+        for (int i = 0; i < N; ++i) n.s[i] = state[i];
+        return n;
+    }
+    static void storeNoise(uint32_t (&state)[N], Noise n)
+    {
+        for (int i = 0; i < N; ++i) state[i] = n.s[i];
+    }
+    static void noiseStates(Noise n, uint32_t (&out)[N]) { storeNoise(out, n); }
+    static Noise advancedNoise(Noise n)
     {
 #if defined(__x86_64__) || defined(__i386__)
         if constexpr (N == 2) {
-            if constexpr (StereoPair)
-                advanceNoisePair(state);
-            else
-                advanceNoiseSeparate(state);
-            return;
+            const __m128i s = loadNoiseVector(n.s);
+            storeNoiseVector(n.s, StereoPair ? advancedNoisePair(s) : xorshiftVector(s));
+            return n;
         }
 #endif
-        advanceNoiseScalar<N, StereoPair>(state);
+        advanceNoiseScalar<N, StereoPair>(n.s);
+        return n;
     }
-    static EarlyStep earlyStep(const EarlyPositions& p, const int32_t (&bounds)[4])
+    static EarlyStep earlyStep(const EarlyPositions& p, const uint32_t (&bounds)[4])
     {
         return earlyStepPositions(p, bounds);
     }
@@ -235,12 +232,14 @@ struct PortableLanes {
     {
         for (int i = 0; i < N; ++i) p[i] = a.v[i];
     }
+    static V gather(const float (&x)[N]) { return load(x); }
     static V splat(float s)
     {
         V r;
         for (int i = 0; i < N; ++i) r.v[i] = s;
         return r;
     }
+    static V broadcast(float s) { return splat(s); }
     static V add(V a, V b)
     {
         for (int i = 0; i < N; ++i) a.v[i] = a.v[i] + b.v[i];
@@ -280,15 +279,17 @@ struct PortableLanes {
     // The input guard's common cases for every channel at once: false when some channel is NaN,
     // infinite or beyond `high` in magnitude (the caller then guards each channel itself);
     // otherwise the channels below `low` in magnitude take their noise value.
-    static bool guardQuiet(V& a, const uint32_t (&noise)[N], float low, float high, double scale)
+    static bool guardQuiet(V& a, Noise noise, float low, float high, double scale)
     {
+        bool ordinary = true;
+        for (int i = 0; i < N; ++i)
+            ordinary &= low <= std::fabs(a.v[i]) && std::fabs(a.v[i]) <= high;
+        if (ordinary) return true;
         for (int i = 0; i < N; ++i)
             if (!(std::fabs(a.v[i]) <= high)) return false;
-        // The substitute is formed whether needed or not: silence costs what sound costs.
-        for (int i = 0; i < N; ++i) {
-            const float substitute = static_cast<float>(static_cast<double>(noise[i]) * scale);
-            a.v[i] = std::fabs(a.v[i]) < low ? substitute : a.v[i];
-        }
+        for (int i = 0; i < N; ++i)
+            if (std::fabs(a.v[i]) < low)
+                a.v[i] = static_cast<float>(static_cast<double>(noise.s[i]) * scale);
         return true;
     }
     // Bit i set when channel i of a, b, c or d is above `bound` in magnitude. The values are
@@ -317,10 +318,15 @@ struct PairLanes {
         __m128 x;
     };
     static MatrixPositions advanced(const MatrixPositions& p) { return advancedPositions(p); }
-    static EarlyStep earlyStep(const EarlyPositions& p, const int32_t (&bounds)[4])
+    static EarlyStep earlyStep(const EarlyPositions& p, const uint32_t (&bounds)[4])
     {
         return earlyStepPositions(p, bounds);
     }
+    // Both noise states in the low half of an integer vector, carried in the frame loop.
+    using Noise = __m128i;
+    static Noise loadNoise(const uint32_t (&state)[2]) { return loadNoiseVector(state); }
+    static void storeNoise(uint32_t (&state)[2], Noise n) { storeNoiseVector(state, n); }
+    static void noiseStates(Noise n, uint32_t (&out)[2]) { storeNoiseVector(out, n); }
     static inline V load(const float* p)
     {
         return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
@@ -329,23 +335,34 @@ struct PairLanes {
     {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.x));
     }
-    static inline V splat(float s) { return {_mm_set1_ps(s)}; }
+    // The channels' samples of a frame, each taken alone (the upper half zero).
+    static inline V gather(const float (&x)[2])
+    {
+        return {_mm_unpacklo_ps(_mm_set_ss(x[0]), _mm_set_ss(x[1]))};
+    }
+    // The upper half is never read: zero there lets a constant be an operand in memory instead
+    // of a broadcast in code.
+    static inline V splat(float s) { return {_mm_setr_ps(s, s, 0.0f, 0.0f)}; }
+    // A value known only at run time, in every lane: one broadcast.
+    static inline V broadcast(float s) { return {_mm_set1_ps(s)}; }
     static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }
     static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
     static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
     static inline V neg(V a) { return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))}; }
-    // The substitute is formed for both channels whether needed or not, so a silent input costs
-    // no more than a loud one.
-    static inline bool guardQuiet(V& a, const uint32_t (&noise)[2], float low, float high,
-                                  double scale)
+    // One test passes the common case, every channel within low..high; the substitute is formed
+    // only when a channel is quiet, for both channels then.
+    static inline bool guardQuiet(V& a, Noise noise, float low, float high, double scale)
     {
         const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
+        const __m128 ordinary =
+            _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(low), m), _mm_cmple_ps(m, _mm_set1_ps(high)));
+        if ((_mm_movemask_ps(ordinary) & 3) == 3) return true;
         if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3)
             return false;  // NaN too
         const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
         // The unsigned states as doubles, exactly: 2^52 + s built in the bits, less 2^52.
-        const __m128i bits = _mm_unpacklo_epi32(
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(noise)), _mm_set1_epi32(0x43300000));
+        const __m128i bits =
+            _mm_unpacklo_epi32(noise, _mm_setr_epi32(0x43300000, 0x43300000, 0, 0));
         const __m128d states = _mm_sub_pd(_mm_castsi128_pd(bits), _mm_set1_pd(4503599627370496.0));
         const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(states, _mm_set1_pd(scale)));
         a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
@@ -369,7 +386,18 @@ struct StereoLanes : PairLanes {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
     FENMOOR_FMA_TARGET static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
-    static void advanceNoise(uint32_t (&state)[2]) { advanceNoisePair(state); }
+    // As advancedNoisePair, the extra step taken by one blend: the frame-to-frame chain that
+    // limits the frames without a cycle is two steps and the blend.
+    FENMOOR_FMA_TARGET static inline Noise advancedNoise(Noise n)
+    {
+        const __m128i s = xorshiftVector(n);
+        const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128i distance =
+            _mm_add_epi32(_mm_sub_epi32(s, swapped), _mm_setr_epi32(1 << 30, 1 << 30, 0, 0));
+        const __m128i close = _mm_cmpgt_epi32(distance, _mm_setzero_si128());
+        const __m128i rightOnly = _mm_and_si128(close, _mm_setr_epi32(0, -1, 0, 0));
+        return _mm_blendv_epi8(s, xorshiftVector(s), rightOnly);
+    }
 };
 
 // Two separate Audio Unit kernels. The fused operation per lane: both products and sums of the
@@ -381,7 +409,7 @@ struct KernelPairLanes : PairLanes {
         return {_mm_cvtpd_ps(_mm_add_pd(product, _mm_cvtps_pd(z.x)))};
     }
     static inline V twicePlus(V x, V z) { return add(add(x, x), z); }  // as twicePlusViaDouble
-    static void advanceNoise(uint32_t (&state)[2]) { advanceNoiseSeparate(state); }
+    static Noise advancedNoise(Noise n) { return xorshiftVector(n); }
 };
 #endif
 

@@ -17,6 +17,29 @@ inline constexpr int32_t matrixBounds[matrixStages][matrixLanes] = {
     {1743, 1764, 217, 1751},  // stage D
 };
 
+// Where each memory's ring starts in the matrix's one block of cells: the sixteen rings one
+// after another, in stage and lane order.
+struct MatrixOffsets {
+    int32_t at[matrixStages][matrixLanes];
+    int32_t total;
+};
+
+constexpr MatrixOffsets matrixLayout()
+{
+    MatrixOffsets layout{};
+    int32_t next = 0;
+    for (int k = 0; k < matrixStages; ++k)
+        for (int l = 0; l < matrixLanes; ++l) {
+            layout.at[k][l] = next;
+            next += matrixBounds[k][l];
+        }
+    layout.total = next;
+    return layout;
+}
+
+inline constexpr MatrixOffsets matrixOffsets = matrixLayout();
+constexpr int32_t matrixCells = matrixOffsets.total;
+
 // Cycles of the longest way a signal can take through the four stages (one lane per stage).
 constexpr int32_t longestMatrixPathCycles()
 {
@@ -52,5 +75,6 @@ constexpr double meanMatrixPassCycles()
 }
 
 static_assert(meanMatrixPassCycles() == 3384.25, "the sixteen bounds sum to 13537 cycles");
+static_assert(matrixCells == 13537, "every cell of the sixteen rings, none spare");
 
 }  // namespace fenmoor

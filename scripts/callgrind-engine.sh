@@ -12,6 +12,7 @@
 # A stereo frame is one sample of each channel (the VST engine, or a stereo Audio Unit stream:
 # two kernels side by side, as the unit runs them); the mono kernel's frame is one sample.
 set -euo pipefail
+shopt -s inherit_errexit  # a failed run inside $(...) stops the script
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 frames1=${FRAMES1:-49152}
@@ -43,7 +44,8 @@ run_ir() {
   shift 2
   out="$work/$(echo "$name" | tr / _).$frames.out"
   valgrind -q --tool=callgrind --callgrind-out-file="$out" "$@" \
-    "$driver" "$name" "$frames" >"$out.log"
+    "$driver" "$name" "$frames" >"$out.log" 2>&1 ||
+    { echo "callgrind failed on $name ($frames frames):" >&2; cat "$out.log" >&2; exit 1; }
   awk '/^(summary|totals):/ { print $2; exit }' "$out"
 }
 
@@ -75,6 +77,9 @@ cases=(
   "48000 AU stereo stream|au-stereo/48000/default/noise"
   "96000 AU stereo stream|au-stereo/96000/default/noise"
   "48000 default, software path|stereo/48000/default/noise/software"
+  "48000 block 256|stereo/48000/default/noise/hardware/block256"
+  "48000 block 16|stereo/48000/default/noise/hardware/block16"
+  "48000 block 1|stereo/48000/default/noise/hardware/block1"
 )
 
 printf '%-30s %12s  %s\n' "case" "Ir/frame" "driver case"
@@ -89,18 +94,18 @@ path=$(sed -n 's/.* path=\([a-z-]*\).*/\1/p' "$work/stereo_48000_default_noise_h
 echo "fused path of the hardware cases under valgrind: $path"
 
 echo
+# The goals, in instructions. The rate and block rows are goals for time; their instruction
+# ratios are shown beside them (per second of audio: Ir per frame times the frames of a second).
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "MISSED" }'; }
-t96=$(awk -v v="${ir[48000 default]}" 'BEGIN { printf "%.1f", 0.6 * v }')
-r96=$(awk -v a="${ir[96000 default]}" -v b="${ir[48000 default]}" 'BEGIN { printf "%.1f", 100 * a / b }')
-printf 'target 48000 default   <= 350       : %s (%s)\n' "${ir[48000 default]}" "$(verdict "${ir[48000 default]}" 350)"
-printf 'target 48000 Distnce 1 <= 800       : %s (%s)\n' "${ir[48000 Distnce 1]}" "$(verdict "${ir[48000 Distnce 1]}" 800)"
-printf 'target 96000 default   <= 60%% of 48000 (%s): %s = %s%% (%s)\n' "$t96" "${ir[96000 default]}" \
-  "$r96" "$(verdict "${ir[96000 default]}" "$t96")"
-# The Audio Unit: a stereo stream within 1.25 times the VST engine, one kernel no dearer than
-# the 391.1 it cost when each kernel ran alone.
-tau=$(awk -v v="${ir[48000 default]}" 'BEGIN { printf "%.1f", 1.25 * v }')
-rau=$(awk -v a="${ir[48000 AU stereo stream]}" -v b="${ir[48000 default]}" 'BEGIN { printf "%.2f", a / b }')
-printf 'target 48000 AU stereo <= 1.25 x 48000 default (%s): %s = %sx (%s)\n' "$tau" \
-  "${ir[48000 AU stereo stream]}" "$rau" "$(verdict "${ir[48000 AU stereo stream]}" "$tau")"
-printf 'target 48000 mono kernel <= 391.1   : %s (%s)\n' "${ir[48000 mono kernel]}" \
-  "$(verdict "${ir[48000 mono kernel]}" 391.1)"
+ratio() { awk -v a="$1" -v b="$2" -v k="$3" 'BEGIN { printf "%.2f", k * a / b }'; }
+row() { printf '%-58s %8s  goal <= %-5s %s\n' "$1" "$2" "$3" "$(verdict "$2" "$3")"; }
+row "Ir per stereo frame, 48000 default, block 256" "${ir[48000 block 256]}" 250
+row "Ir per stereo frame, 48000 Distnce 1" "${ir[48000 Distnce 1]}" 420
+row "Ir per second of audio, 96000 / 48000" "$(ratio "${ir[96000 default]}" "${ir[48000 default]}" 2)" 1.25
+row "Ir per second of audio, 192000 / 48000" "$(ratio "${ir[192000 default]}" "${ir[48000 default]}" 4)" 1.60
+row "Ir per frame, block 16 / block 256" "$(ratio "${ir[48000 block 16]}" "${ir[48000 block 256]}" 1)" 1.05
+row "Ir per frame, block 1 / block 256" "$(ratio "${ir[48000 block 1]}" "${ir[48000 block 256]}" 1)" 1.60
+row "Ir, Audio Unit stereo stream / VST engine, 48000 default" \
+  "$(ratio "${ir[48000 AU stereo stream]}" "${ir[48000 default]}" 1)" 1.10
+# One kernel alone no dearer than the 391.1 it cost before kernels ran side by side.
+row "Ir per mono frame, one Audio Unit kernel, 48000 default" "${ir[48000 mono kernel]}" 391.1

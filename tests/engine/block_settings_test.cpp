@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "block_settings.h"
 #include "controls.h"
@@ -223,6 +224,49 @@ TEST(BlockSettings, EarlyBoundsStayWithinTheEarlyMemories)
     EXPECT_EQ(top.diffuserLength2, longestEarlyBounds[1]);
     EXPECT_EQ(top.diffuserLength3, longestEarlyBounds[2]);
     EXPECT_EQ(top.predelayLength, longestEarlyBounds[3]);
+}
+
+// The cache gives what a fresh derivation gives through a sequence where each step changes one
+// input (a value, a NaN repeated, the rate, either precision) or none.
+TEST(BlockSettings, CacheFollowsEveryInput)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Step {
+        int index;  // control changed, or -1
+        float value;
+        float rate;
+        CycleStepPrecision cycle;
+        VstEntryPrecision entry;
+    };
+    using C = CycleStepPrecision;
+    using E = VstEntryPrecision;
+    const Step steps[] = {
+        {-1, 0, 48000.0f, C::Single, E::Single},
+        {-1, 0, 48000.0f, C::Single, E::Single},
+        {kDamping, 0.0f, 48000.0f, C::Single, E::Single},
+        {kDryWet, nan, 48000.0f, C::Single, E::Single},
+        {kDryWet, nan, 48000.0f, C::Single, E::Single},
+        {kDistance, 1.0f, 48000.0f, C::Single, E::Single},
+        {-1, 0, 96000.0f, C::Single, E::Single},
+        {-1, 0, 96000.0f, C::Double, E::Single},
+        {kPredelay, 1.0f / 998.0f, 96000.0f, C::Double, E::Single},
+        {kPredelay, 1.0f / 998.0f, 96000.0f, C::Double, E::Double},
+    };
+    float c[6];
+    std::copy(vstDefaults, vstDefaults + 6, c);
+    VstSettingsCache cache;
+    for (const Step& step : steps) {
+        if (step.index >= 0) c[step.index] = step.value;
+        const BlockSettings want = vstBlockSettings(c, step.rate, step.cycle, step.entry);
+        const BlockSettings& got = cache.settings(c, step.rate, step.cycle, step.entry);
+        const auto fields = [](const BlockSettings& b) {
+            return std::make_tuple(b.cycleStep, b.predelayLength, b.diffuserLength1,
+                                   b.diffuserLength2, b.diffuserLength3, b.bypassEarly,
+                                   b.dampingValue, b.feedbackGain, b.unsolidStep, b.unreflcStep,
+                                   b.wetAmount, b.distanceCount, b.distanceFrac);
+        };
+        EXPECT_EQ(fields(got), fields(want)) << step.index << " " << step.rate;
+    }
 }
 
 }  // namespace

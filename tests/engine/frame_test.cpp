@@ -144,8 +144,8 @@ TEST(Frame, ResetSeedsFromTheDraws)
     e->reset([] { return draws[next++]; });
     EXPECT_EQ(e->state().noiseState[0], 4294967289u);  // zeros redrawn
     EXPECT_EQ(e->state().noiseState[1], 4294934529u);
-    EXPECT_EQ(e->state().early.posPredelay, 1);
-    EXPECT_EQ(e->state().matrix.posA1, 1);
+    EXPECT_EQ(e->state().early.posPredelay, 1u);
+    EXPECT_EQ(e->state().matrix.at[0][0], 1);
 }
 
 // An impulse entering the matrix in the first cycle after a reset is first read from stage A
@@ -160,12 +160,12 @@ TEST(Frame, MatrixArrivalTimes)
     int firstA[4] = {-1, -1, -1, -1}, firstD[4] = {-1, -1, -1, -1};
     for (int cycle = 0; cycle < 2200; ++cycle) {
         const MatrixPositions p = st.matrix;
-        const float aReads[4] = {st.delayA1.cell[p.posA1][0], st.delayA2.cell[p.posA2][0],
-                                 st.delayA3.cell[p.posA3][0], st.delayA4.cell[p.posA4][0]};
+        float aReads[4], dReads[4];
+        for (int k = 0; k < 4; ++k) aReads[k] = st.matrixCell(0, k, p.at[0][k])[0];
         st.matrix = frame::advancedScalar(p);
-        const auto d = frame::matrixStep<Lanes>(st, s, frame::frameValues(s), p,
+        const auto d = frame::matrixStep<Lanes>(st, frame::frameValues<Lanes>(s), p,
                                                 Lanes::V{{cycle == 0 ? 1.0f : 0.0f}});
-        const float dReads[4] = {d.l1.v[0], d.l2.v[0], d.l3.v[0], d.l4.v[0]};
+        for (int k = 0; k < 4; ++k) dReads[k] = d.lane[k].v[0];
         for (int k = 0; k < 4; ++k) {
             // Reads in cycle `cycle` (0-based) return what was written `bound` cycles before.
             if (firstA[k] < 0 && aReads[k] != 0.0f) firstA[k] = cycle;
@@ -193,8 +193,8 @@ TEST(Frame, FirstCycleWritesCellOne)
     EXPECT_EQ(st.predelayLine.cell[1][0], 0.75f);
     EXPECT_EQ(st.predelayLine.cell[0][0], 0.0f);
     EXPECT_EQ(st.predelayLine.cell[1][1], -0.25f);
-    EXPECT_EQ(st.early.posPredelay, 2);
-    EXPECT_EQ(st.matrix.posA2, 2);
+    EXPECT_EQ(st.early.posPredelay, 2u);
+    EXPECT_EQ(st.matrix.at[0][1], 2);
 }
 
 TEST(Frame, DistancePrimingFromTheHighWaterMark)

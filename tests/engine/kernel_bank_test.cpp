@@ -131,12 +131,12 @@ TEST(KernelBank, PairedKernelsKeepTheirOwnNoiseAndClearing)
     // which the bound is checked.
     for (MatrixPositions* m :
          {&pair->state().matrix, &left->state().matrix, &right->state().matrix})
-        m->posA2 = 0;
-    const int32_t at = pair->state().matrix.posD3;
-    pair->state().delayD3.cell[at][1] = 3.0e18f;
-    right->state().delayD3.cell[at][0] = 3.0e18f;
-    pair->state().delayD3.cell[at][0] = 0.5f;  // ordinary content on the left
-    left->state().delayD3.cell[at][0] = 0.5f;
+        m->at[0][1] = 0;
+    const int32_t at = pair->state().matrix.at[3][2];
+    pair->state().matrixCell(3, 2, at)[1] = 3.0e18f;
+    right->state().matrixCell(3, 2, at)[0] = 3.0e18f;
+    pair->state().matrixCell(3, 2, at)[0] = 0.5f;  // ordinary content on the left
+    left->state().matrixCell(3, 2, at)[0] = 0.5f;
 
     const float controls[6] = {0, 0, 0, 0, 1, 0};
     const BlockSettings s = auBlockSettings(controls, 48000.0);
@@ -155,8 +155,8 @@ TEST(KernelBank, PairedKernelsKeepTheirOwnNoiseAndClearing)
         right->process(s, &ri, &ro, n);
     };
     run(0, 1);
-    EXPECT_EQ(pair->state().feedback3[1], 0.0f);  // the right kernel's matrix cleared
-    EXPECT_NE(pair->state().feedback3[0], 0.0f);  // the left one's not
+    EXPECT_EQ(pair->state().feedback[2][1], 0.0f);  // the right kernel's matrix cleared
+    EXPECT_NE(pair->state().feedback[2][0], 0.0f);  // the left one's not
     run(1, frames - 1);
 
     for (uint32_t i = 0; i < frames; ++i) {
@@ -198,6 +198,47 @@ TEST(KernelBank, PortablePairEqualsTheSsePair)
         for (int c = 0; c < 2; ++c)
             for (uint32_t i = 0; i < frames; ++i)
                 ASSERT_EQ(bits(a[c][i]), bits(b[c][i])) << c << ", " << i;
+    }
+}
+
+// The kernels' loops in the encoding of CPUs with the fused instruction (the default where it
+// runs) and in plain SSE2 give the same bits, one kernel alone and two side by side.
+template <class E>
+void expectEncodingsAgree(const BlockSettings& s)
+{
+    constexpr uint32_t frames = 3000;
+    auto vex = std::make_unique<E>(), sse = std::make_unique<E>();
+    sse->setFusedPath(FusedPath::Software);
+    resetReferenceDraw();
+    vex->reset(referenceDraw);
+    resetReferenceDraw();
+    sse->reset(referenceDraw);
+    std::vector<float> a[2] = {channelInput(0, frames), channelInput(2, frames)};
+    std::vector<float> b[2] = {a[0], a[1]};
+    const float* ain[2] = {a[0].data(), a[1].data()};
+    float* aout[2] = {a[0].data(), a[1].data()};
+    const float* bin[2] = {b[0].data(), b[1].data()};
+    float* bout[2] = {b[0].data(), b[1].data()};
+    for (uint32_t start = 0; start < frames; start += 500) {
+        vex->process(s, ain, aout, 500);
+        sse->process(s, bin, bout, 500);
+        for (int c = 0; c < E::channels; ++c) {
+            ain[c] += 500, aout[c] += 500;
+            bin[c] += 500, bout[c] += 500;
+        }
+    }
+    for (int c = 0; c < E::channels; ++c)
+        for (uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(bits(a[c][i]), bits(b[c][i])) << c << ", " << i;
+}
+
+TEST(KernelBank, BothEncodingsGiveTheSameBits)
+{
+    for (const Setting& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        const BlockSettings s = auBlockSettings(setting.controls, setting.rate);
+        expectEncodingsAgree<KernelPair>(s);
+        expectEncodingsAgree<MonoEngine>(s);
     }
 }
 

@@ -21,7 +21,7 @@ using testing::runStereo;
 template <int N>
 bool allFinite(const EngineState<N>& st)
 {
-    const float* p = reinterpret_cast<const float*>(&st.delayA1);
+    const float* p = reinterpret_cast<const float*>(&st.matrixMemory);
     const float* end = reinterpret_cast<const float*>(&st.noiseState);
     for (; p < end; ++p)
         if (!std::isfinite(*p)) return false;
@@ -105,14 +105,15 @@ TEST(Robustness, MatrixBoundsHeardAndUnheard)
         auto e = freshEngine<Engine<2, FusedForm::Single>>();
         const BlockSettings s = testing::vstSettings({c.damping, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f});
         EngineState<2>& st = e->state();
-        st.matrix.posA2 = c.posA2;
+        st.matrix.at[0][1] = c.posA2;
         const MatrixPositions p = st.matrix;
-        st.delayD3.cell[p.posD3][1] = c.d3Right;
-        st.delayB1.cell[100][0] = st.delayB1.cell[100][1] = 5.0f;
-        frame::matrixStep<Lanes>(st, s, frame::frameValues(s), p, early);
-        EXPECT_EQ(st.delayB1.cell[100][1] == 0.0f, c.cleared);
-        EXPECT_EQ(st.feedback3[1] == 0.0f, c.cleared);
-        EXPECT_EQ(st.delayB1.cell[100][0], 5.0f);  // the left channel keeps its own
+        st.matrixCell(3, 2, p.at[3][2])[1] = c.d3Right;
+        float* b1 = st.matrixCell(1, 0, 100);
+        b1[0] = b1[1] = 5.0f;
+        frame::matrixStep<Lanes>(st, frame::frameValues<Lanes>(s), p, early);
+        EXPECT_EQ(b1[1] == 0.0f, c.cleared);
+        EXPECT_EQ(st.feedback[2][1] == 0.0f, c.cleared);
+        EXPECT_EQ(b1[0], 5.0f);  // the left channel keeps its own
         EXPECT_TRUE(allFinite(st));
     }
 }

@@ -24,7 +24,7 @@ bool storedFromPlain(int index, double plain, float& stored)
 double plainFromStored(int index, float stored)
 {
     if (shownStepped(index)) return vstStep(index, stored);
-    return safeVstControl(index, stored);
+    return usableVstValue(index, stored);
 }
 
 }  // namespace fenmoor::clapfx

@@ -244,7 +244,7 @@ vst3::tresult FenmoorVst3::setupProcessing(vst3::ProcessSetup* setup)
     if (canProcessSampleSize(setup->symbolicSampleSize) != vst3::kResultTrue)
         return vst3::kResultFalse;
     if (!(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate) ||
-        setup->sampleRate > 1.0e9 || setup->maxSamplesPerBlock < 0)
+        setup->sampleRate > maxSampleRate || setup->maxSamplesPerBlock < 0)
         return vst3::kInvalidArgument;
     sampleSize_ = setup->symbolicSampleSize;
     // The rate as a VST 2 host hands it over, in single precision.

@@ -6,7 +6,10 @@
 #                                    the LV2 tools, the release tools, clang, the 64-bit ARM cross
 #                                    compiler with qemu and the tools of the macOS bundle check,
 #                                    the 64-bit ARM libraries of fenmoor-render and the LV2
-#                                    headers (Debian multiarch, beside this machine's)
+#                                    headers (Debian multiarch, beside this machine's), and
+#                                    the source packages' index, from which
+#                                    scripts/build-mingw-libs.sh builds the Windows renderer's
+#                                    libraries
 set -euo pipefail
 
 want_all=0
@@ -67,4 +70,12 @@ if [ "$want_all" -eq 1 ]; then
     { "${sudo_cmd[@]}" dpkg --add-architecture arm64; updated=0; }
   mapfile -t need < <(missing "${arm64_libraries[@]}")
   apt_install "${need[@]}"
+  # The source packages of libsndfile and libebur128 (apt-get source), from this release's
+  # archive, for the Windows renderer.
+  if [ -z "$(apt-cache showsrc libsndfile 2>/dev/null)" ]; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$codename" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/fenmoor-sources.sources >/dev/null
+    "${sudo_cmd[@]}" apt-get update -qq >/dev/null
+  fi
 fi

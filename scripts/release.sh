@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds, tests and writes the release files into build/release/, with SHA256SUMS beside them:
-#   fenmoor-VERSION-windows-setup.exe   installer (NSIS): both Windows plug-ins, uninstaller
+#   fenmoor-VERSION-windows-setup.exe   installer (NSIS): both Windows plug-ins, fenmoor-render.exe
+#                                       (on PATH if chosen), uninstaller
 #   fenmoor-VERSION-windows.zip         the same files, for copying by hand
 #   fenmoor-VERSION-linux-x86_64.tar.gz the Linux plug-ins, fenmoor-render, fenmoor-analyze
 #                                       and install.sh
@@ -36,6 +37,7 @@ if [ "$do_test" -eq 1 ]; then
   bash scripts/test.sh
 elif [ "$do_build" -eq 1 ]; then
   bash scripts/install-deps.sh --all
+  bash scripts/build-mingw-libs.sh
   for preset in linux win64 win32 arm64-gcc; do
     cmake --preset "$preset" >/dev/null
     cmake --build --preset "$preset" >/dev/null
@@ -56,6 +58,7 @@ need() { [ -e "$1" ] || { echo "release.sh: $1 is missing (build first)" >&2; ex
 need "$plugins/Fenmoor.so"
 need "$plugins/Fenmoor64.dll"
 need "$plugins/Fenmoor32.dll"
+need "$root/build/win64/bin/fenmoor-render.exe"
 need "$render"
 for bundle in FenmoorAU.component Fenmoor.clap Fenmoor.vst3; do need "$macos_bundles/$bundle"; done
 need "$analyze"
@@ -95,6 +98,7 @@ if [ -d "$plugins/Fenmoor.vst3/Contents/x86_64-win" ]; then
   done
   nsis_defs+=(-DWITH_VST3)
 fi
+strip_copy "$root/build/win64/bin/fenmoor-render.exe" "$win/tools/fenmoor-render.exe" x86_64-w64-mingw32-strip
 cp packaging/windows/README.txt "$win/README.txt"
 cp "$manual" "$win/Fenmoor manual.html"
 makensis -V2 -DVERSION="$version" -DSTAGE="$win" -DOUTFILE="$out/fenmoor-$version-windows-setup.exe" \

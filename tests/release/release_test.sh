@@ -10,7 +10,8 @@
 #   - each tarball's install.sh installs for one user and uninstalls only its own files and
 #     the folders it created;
 #   - the Windows installer, run silently under wine, puts exactly the expected files in place
-#     and registers itself; its uninstaller removes them and nothing else;
+#     (fenmoor-render.exe included, which runs) and registers itself, and with /PATH puts the
+#     renderer on the PATH; its uninstaller removes them and nothing else, the PATH entry too;
 #   - the macOS zip holds exactly the three bundles as the bundle check checked them (their
 #     arm64 signatures whole), the read-me with each bundle's folders and quarantine command,
 #     and the manual.
@@ -240,7 +241,7 @@ windows_installer() {
   local setup="$release/fenmoor-$version-windows-setup.exe"
   bash scripts/with-wine.sh bash tests/release/windows_installer.sh "$setup" "$plugins"
 }
-check "windows: silent install puts exactly the files in place; uninstall removes them only" windows_installer
+check "windows: silent install puts exactly the files in place, fenmoor-render.exe on the PATH with /PATH; uninstall removes them only" windows_installer
 
 # --- the macOS zip ---------------------------------------------------------------------------------
 macos_zip() {

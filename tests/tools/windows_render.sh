@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Runs inside scripts/with-wine.sh: the Windows fenmoor-render.exe against the Linux build's
+# fenmoor-render, both on the same files in one scratch folder.
+#   windows_render.sh WINDOWS-RENDER.EXE LINUX-RENDER EXAMPLE.wav
+# Every WAV encoding read and written (PCM 16, 24 and 32-bit, float 32 and 64-bit), mono, stereo
+# and six channels, and a batch on three jobs give the same bytes; bad inputs give the same
+# one-line errors and exit codes. Prints one line per check; exits non-zero on a failure.
+set -uo pipefail
+win=$1 lin=$2 example=$3
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/fenmoor-win-render.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+cd "$scratch" || exit 1
+cp "$example" dry.wav
+
+passed=0 failed=0
+check() {  # check NAME COMMAND...
+  local name=$1; shift
+  if "$@" >"$scratch/last.log" 2>&1; then
+    passed=$((passed + 1)); echo "PASS $name"
+  else
+    failed=$((failed + 1)); echo "FAIL $name"; sed 's/^/    /' "$scratch/last.log" | tail -n 20
+  fi
+}
+# Both renderers with the same arguments, each output under its own prefix (w- and l-).
+both() {  # both OUTPUT-NAME ARGUMENTS-BEFORE-IT...
+  local out=$1; shift
+  wine "$win" -q "$@" "w-$out" && "$lin" -q "$@" "l-$out" && cmp "w-$out" "l-$out"
+}
+
+encodings() {
+  local f
+  for f in pcm16 pcm24 pcm32 float double; do
+    both "$f.wav" --format "$f" dry.wav || return 1
+    # That file read back: each encoding as input.
+    both "from-$f.wav" --tail 0.2 "l-$f.wav" || return 1
+  done
+}
+check "every WAV encoding written and read gives the Linux bytes" encodings
+
+channels() {
+  # The example is mono: a wet copy of it makes the other channels.
+  "$lin" -q --tail 0 --format pcm24 --mix 1 --damping 2 dry.wav wet.wav &&
+    sox -q -M dry.wav wet.wav stereo.wav &&
+    sox -q -M dry.wav wet.wav wet.wav dry.wav dry.wav wet.wav six.wav &&
+    [ "$(soxi -c stereo.wav)" = 2 ] && [ "$(soxi -c six.wav)" = 6 ] &&
+    both stereo.wav --tail 0.3 --distance 0.5 stereo.wav &&
+    both au-six.wav --as au --tail 0.3 six.wav &&
+    both au-mono.wav --as au --predelay 81 --tail 0.3 dry.wav &&
+    both impulse.wav --impulse --rate 96000 --damping 4 --tail 0.5
+}
+check "mono, stereo, six channels (--as au) and an impulse response give the Linux bytes" channels
+
+batch() {
+  mkdir -p w-out l-out &&
+    wine "$win" -q -j 3 --preset small-room dry.wav l-pcm16.wav l-pcm24.wav -o w-out &&
+    "$lin" -q -j 3 --preset small-room dry.wav l-pcm16.wav l-pcm24.wav -o l-out &&
+    for f in dry.wav l-pcm16.wav l-pcm24.wav; do cmp "w-out/$f" "l-out/$f" || return 1; done
+}
+check "a batch on three jobs gives the Linux bytes" batch
+
+# The same message (line endings aside) and exit code from both, and no file left behind.
+same_error() {  # same_error ARGUMENTS...
+  local w l wcode lcode
+  w=$(wine "$win" "$@" 2>&1 >/dev/null | tr -d '\r'); wcode=${PIPESTATUS[0]}
+  l=$("$lin" "$@" 2>&1 >/dev/null); lcode=${PIPESTATUS[0]}
+  echo "windows ($wcode): $w"
+  echo "linux   ($lcode): $l"
+  [ "$w" = "$l" ] && [ "$wcode" = "$lcode" ] && [ "$wcode" -ne 0 ] && [ "$(echo "$l" | wc -l)" -eq 1 ]
+}
+errors() {
+  printf 'not a sound\n' > text.wav
+  : > exists.wav
+  same_error missing.wav out1.wav &&
+    same_error text.wav out2.wav &&
+    same_error dry.wav exists.wav &&
+    same_error dry.wav dry.wav --force &&
+    same_error --damping 12 dry.wav out3.wav &&
+    same_error --format pcm12 dry.wav out4.wav &&
+    same_error --bogus dry.wav out5.wav &&
+    same_error dry.wav out.xyz ||
+    return 1
+  # A plug-in that does not load: the reason is the system loader's own, the form the same.
+  local w
+  w=$(wine "$win" --plugin no-such-plugin.dll dry.wav out6.wav 2>&1 >/dev/null | tr -d '\r')
+  [ "${PIPESTATUS[0]}" -eq 2 ] && [ "$(echo "$w" | wc -l)" -eq 1 ] &&
+    [[ "$w" == "fenmoor-render: cannot load plug-in: "* ]] || { echo "plug-in: $w"; return 1; }
+  [ ! -s exists.wav ] && ! ls out[0-9].wav 2>/dev/null | grep -q . && ! ls -A | grep -q '^\.'
+}
+check "bad inputs: the same one-line errors and exit codes, nothing written" errors
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -415,7 +415,7 @@ void OutputFile::discard()
 void removeTemporaryOnSignal()
 {
 #ifdef _WIN32
-    // Windows: Ctrl+C and Ctrl+Break (SIGINT) and termination requests (SIGTERM).
+    // Windows: Ctrl+C (SIGINT) and termination requests (SIGTERM).
     for (int signal : {SIGINT, SIGTERM}) std::signal(signal, onSignal);
 #else
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onSignal);

@@ -56,7 +56,8 @@ bash scripts/with-wine.sh bash -c 'ctest --preset win64 -j 4 && ctest --preset w
 # The Windows fenmoor-render.exe against the Linux one: the same bytes, the same errors.
 echo "== Windows fenmoor-render"
 bash scripts/with-wine.sh bash tests/tools/windows_render.sh "$root/build/win64/bin/fenmoor-render.exe" \
-  "$root/build/linux/bin/fenmoor-render" "$root/examples/dry.wav" || failed+=("test Windows fenmoor-render")
+  "$root/build/linux/bin/fenmoor-render" "$root/examples/dry.wav" "$root/build/plugins" \
+  "$root/build/linux/tests/lv2/libfenmoor_test_rand.so" || failed+=("test Windows fenmoor-render")
 
 echo "== release"
 if bash scripts/release.sh --no-build >/dev/null; then

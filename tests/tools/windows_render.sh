@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Runs inside scripts/with-wine.sh: the Windows fenmoor-render.exe against the Linux build's
 # fenmoor-render, both on the same files in one scratch folder.
-#   windows_render.sh WINDOWS-RENDER.EXE LINUX-RENDER EXAMPLE.wav
+#   windows_render.sh WINDOWS-RENDER.EXE LINUX-RENDER EXAMPLE.wav PLUGIN-FOLDER CRT-RAND.so
 # Every WAV encoding read and written (PCM 16, 24 and 32-bit, float 32 and 64-bit), mono, stereo
 # and six channels, and a batch on three jobs give the same bytes; bad inputs give the same
-# one-line errors and exit codes. Prints one line per check; exits non-zero on a failure.
+# one-line errors and exit codes. The Windows VST 2.4, CLAP and VST3 plug-ins through --plugin
+# draw their seeds from the Windows C library: they give the bytes of the Linux renderer whose
+# rand is that generator (CRT-RAND.so, preloaded). Prints one line per check; exits non-zero on
+# a failure.
 set -uo pipefail
-win=$1 lin=$2 example=$3
+win=$1 lin=$2 example=$3 plugins=$4 crt_rand=$5
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fenmoor-win-render.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
@@ -57,6 +60,16 @@ batch() {
     for f in dry.wav l-pcm16.wav l-pcm24.wav; do cmp "w-out/$f" "l-out/$f" || return 1; done
 }
 check "a batch on three jobs gives the Linux bytes" batch
+
+windows_plugins() {
+  LD_PRELOAD="$crt_rand" "$lin" -q --tail 0.5 dry.wav l-crt.wav || return 1
+  local plugin
+  for plugin in Fenmoor64.dll win64/Fenmoor.clap Fenmoor.vst3; do
+    wine "$win" -q --tail 0.5 --plugin "$plugins/$plugin" dry.wav w-plugin.wav &&
+      cmp l-crt.wav w-plugin.wav && rm -f w-plugin.wav || { echo "through $plugin"; return 1; }
+  done
+}
+check "the Windows plug-ins through --plugin give the Linux bytes with the Windows C library's rand" windows_plugins
 
 # The same message (line endings aside) and exit code from both, and no file left behind.
 same_error() {  # same_error ARGUMENTS...

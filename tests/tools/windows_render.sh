@@ -74,8 +74,9 @@ check "the Windows plug-ins through --plugin give the Linux bytes with the Windo
 # The same message (line endings aside) and exit code from both, and no file left behind.
 same_error() {  # same_error ARGUMENTS...
   local w l wcode lcode
-  w=$(wine "$win" "$@" 2>&1 >/dev/null | tr -d '\r'); wcode=${PIPESTATUS[0]}
-  l=$("$lin" "$@" 2>&1 >/dev/null); lcode=${PIPESTATUS[0]}
+  # (pipefail: the status of a substitution is the renderer's, not that of tr)
+  w=$(wine "$win" "$@" 2>&1 >/dev/null | tr -d '\r'); wcode=$?
+  l=$("$lin" "$@" 2>&1 >/dev/null); lcode=$?
   echo "windows ($wcode): $w"
   echo "linux   ($lcode): $l"
   [ "$w" = "$l" ] && [ "$wcode" = "$lcode" ] && [ "$wcode" -ne 0 ] && [ "$(echo "$l" | wc -l)" -eq 1 ]
@@ -93,11 +94,14 @@ errors() {
     same_error dry.wav out.xyz ||
     return 1
   # A plug-in that does not load: the reason is the system loader's own, the form the same.
-  local w
-  w=$(wine "$win" --plugin no-such-plugin.dll dry.wav out6.wav 2>&1 >/dev/null | tr -d '\r')
-  [ "${PIPESTATUS[0]}" -eq 2 ] && [ "$(echo "$w" | wc -l)" -eq 1 ] &&
+  local w code
+  w=$(wine "$win" --plugin no-such-plugin.dll dry.wav out6.wav 2>&1 >/dev/null | tr -d '\r'); code=$?
+  [ "$code" -eq 2 ] && [ "$(echo "$w" | wc -l)" -eq 1 ] &&
     [[ "$w" == "fenmoor-render: cannot load plug-in: "* ]] || { echo "plug-in: $w"; return 1; }
-  [ ! -s exists.wav ] && ! ls out[0-9].wav 2>/dev/null | grep -q . && ! ls -A | grep -q '^\.'
+  # No output and no hidden temporary file left.
+  local left
+  left=$(find . -maxdepth 1 \( -name 'out[0-9].wav' -o -name '.*' \) ! -name . | head -n 1)
+  [ ! -s exists.wav ] && [ -z "$left" ] || { echo "left behind: $left"; return 1; }
 }
 check "bad inputs: the same one-line errors and exit codes, nothing written" errors
 

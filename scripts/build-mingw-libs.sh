@@ -19,9 +19,14 @@ src="$base/src"
 rm -rf "$src" "$prefix"
 mkdir -p "$src" "$prefix/include"
 cd "$src"
-# apt-get source needs the source indices (scripts/install-deps.sh --all adds them).
-apt-get source -qq --download-only libsndfile libebur128 >/dev/null 2>&1 ||
-  { echo "build-mingw-libs.sh: apt-get source libsndfile libebur128 failed (scripts/install-deps.sh --all)" >&2; exit 1; }
+# The versions of the Linux build's libraries. apt-get source needs the source indices
+# (scripts/install-deps.sh --all adds them).
+sources=()
+for binary in libsndfile1 libebur128-1; do
+  sources+=("$(dpkg-query -W -f='${source:Package}=${source:Version}' "$binary:$(dpkg --print-architecture)")")
+done
+apt-get source -qq --download-only "${sources[@]}" >/dev/null 2>&1 ||
+  { echo "build-mingw-libs.sh: apt-get source ${sources[*]} failed (scripts/install-deps.sh --all)" >&2; exit 1; }
 build() {  # build PACKAGE CMAKE-OPTIONS...
   local package=$1; shift
   dpkg-source -x --no-check "$package"_*.dsc "$package" >/dev/null

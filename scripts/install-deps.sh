@@ -71,11 +71,13 @@ if [ "$want_all" -eq 1 ]; then
   mapfile -t need < <(missing "${arm64_libraries[@]}")
   apt_install "${need[@]}"
   # The source packages of libsndfile and libebur128 (apt-get source), from this release's
-  # archive, for the Windows renderer.
+  # archive and its updates (the installed libraries' versions), for the Windows renderer.
   if [ -z "$(apt-cache showsrc libsndfile 2>/dev/null)" ]; then
     codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      "$codename" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/fenmoor-sources.sources >/dev/null
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: %s\n\nTypes: deb-src\nURIs: http://deb.debian.org/debian-security\nSuites: %s-security\nComponents: main\nSigned-By: %s\n' \
+      "$codename" "$codename" "$keyring" "$codename" "$keyring" |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/fenmoor-sources.sources >/dev/null
     "${sudo_cmd[@]}" apt-get update -qq >/dev/null
   fi
 fi

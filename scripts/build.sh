@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job on a fresh Debian machine: installs what is missing, builds the Linux build
-# (fenmoor-render, Fenmoor.so, the Audio Unit's Linux library, the test hosts) and the two
-# Windows plug-ins, renders the shipped example through the reverb with default controls and
+# (fenmoor-render, Fenmoor.so, the Audio Unit's Linux library, the test hosts), the two
+# Windows plug-ins and fenmoor-render.exe, renders the shipped example through the reverb with default controls and
 # says where the result and the plug-in binaries are.
 #   scripts/build.sh            everything
 #   scripts/build.sh --linux    the Linux build only (no cross compilers, no wine)
@@ -15,6 +15,7 @@ if [ "${1:-}" = "--linux" ]; then
   bash scripts/install-deps.sh
 else
   bash scripts/install-deps.sh --all
+  bash scripts/build-mingw-libs.sh  # the libraries of the Windows fenmoor-render.exe
 fi
 
 for preset in "${presets[@]}"; do

@@ -4,7 +4,12 @@
 #   scripts/install-deps.sh          native build, renderer and the native tests
 #   scripts/install-deps.sh --all    also the Windows cross compilers, wine, the third-party hosts,
 #                                    the LV2 tools, the release tools, clang, the 64-bit ARM cross
-#                                    compiler with qemu and the tools of the macOS bundle check
+#                                    compiler with qemu and the tools of the macOS bundle check,
+#                                    the 64-bit ARM libraries of fenmoor-render and the LV2
+#                                    headers (Debian multiarch, beside this machine's), and
+#                                    the source packages' index, from which
+#                                    scripts/build-mingw-libs.sh builds the Windows renderer's
+#                                    libraries
 set -euo pipefail
 
 want_all=0
@@ -22,6 +27,12 @@ release=(nsis zip unzip lintian dpkg-dev help2man pandoc graphviz)
 # The clang build, the ARM builds under qemu, and the macOS bundle check (clang's Apple targets,
 # lld's Mach-O linker, llvm's lipo, otool, nm and objdump, libc++'s headers, python3 for plists).
 other_builds=(clang lld llvm libc++-14-dev g++-aarch64-linux-gnu qemu-user python3)
+# The 64-bit ARM build of fenmoor-render, fenmoor-analyze and the LV2 plug-in, and the arm64
+# Debian package's dependencies (dpkg-shlibdeps): the arm64 packages of the native libraries.
+# They install beside the amd64 ones (each is Multi-Arch: same); the C and C++ runtimes they
+# bring also let the release's ARM tools run under qemu with the system's own loader.
+arm64_libraries=(libsndfile1-dev:arm64 libebur128-dev:arm64 libfftw3-dev:arm64
+                 libcairo2-dev:arm64 lv2-dev:arm64)
 
 missing() {
   local p
@@ -54,5 +65,19 @@ if [ "$want_all" -eq 1 ]; then
     dpkg --print-foreign-architectures | grep -qx i386 || "${sudo_cmd[@]}" dpkg --add-architecture i386
     updated=0
     apt_install wine32:i386
+  fi
+  dpkg --print-foreign-architectures | grep -qx arm64 ||
+    { "${sudo_cmd[@]}" dpkg --add-architecture arm64; updated=0; }
+  mapfile -t need < <(missing "${arm64_libraries[@]}")
+  apt_install "${need[@]}"
+  # The source packages of libsndfile and libebur128 (apt-get source), from this release's
+  # archive and its updates (the installed libraries' versions), for the Windows renderer.
+  if [ -z "$(apt-cache showsrc libsndfile 2>/dev/null)" ]; then
+    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: %s\n\nTypes: deb-src\nURIs: http://deb.debian.org/debian-security\nSuites: %s-security\nComponents: main\nSigned-By: %s\n' \
+      "$codename" "$codename" "$keyring" "$codename" "$keyring" |
+      "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/fenmoor-sources.sources >/dev/null
+    "${sudo_cmd[@]}" apt-get update -qq >/dev/null
   fi
 fi

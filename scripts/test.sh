@@ -3,7 +3,8 @@
 #   - the Linux build's tests (engine, renderer, both plug-ins through their binaries, the
 #     third-party host scanners),
 #   - the same native suites under AddressSanitizer and UndefinedBehaviorSanitizer,
-#   - the Windows 64-bit and 32-bit builds' tests under wine,
+#   - the Windows 64-bit and 32-bit builds' tests under wine, and the 64-bit fenmoor-render.exe
+#     against the Linux one (the same bytes and errors),
 #   - the Linux build made with clang, and its tests,
 #   - the 64-bit ARM builds (GCC and clang) and their tests under qemu, golden table included,
 #   - the macOS bundle check: FenmoorAU.component, Fenmoor.clap and Fenmoor.vst3 compiled and
@@ -18,6 +19,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 bash scripts/install-deps.sh --all || exit 1
+# The Windows renderer's libraries, built from Debian's source packages (once).
+bash scripts/build-mingw-libs.sh || exit 1
 
 failed=()
 build() {
@@ -50,6 +53,11 @@ bash tests/macho/run_bundles.sh || failed+=("macOS bundle code")
 # The Windows tests run under wine with a private prefix and a server started beforehand.
 bash scripts/with-wine.sh bash -c 'ctest --preset win64 -j 4 && ctest --preset win32 -j 4' ||
   failed+=("test win64/win32")
+# The Windows fenmoor-render.exe against the Linux one: the same bytes, the same errors.
+echo "== Windows fenmoor-render"
+bash scripts/with-wine.sh bash tests/tools/windows_render.sh "$root/build/win64/bin/fenmoor-render.exe" \
+  "$root/build/linux/bin/fenmoor-render" "$root/examples/dry.wav" "$root/build/plugins" \
+  "$root/build/linux/tests/lv2/libfenmoor_test_rand.so" || failed+=("test Windows fenmoor-render")
 
 echo "== release"
 if bash scripts/release.sh --no-build >/dev/null; then

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "clap_processor.h"
+#include "plugin_path.h"
 
 namespace fenmoor::claptest {
 
@@ -11,7 +12,8 @@ const claphost::ClapLibrary& clapLibrary()
 {
     static std::unique_ptr<claphost::ClapLibrary> library = [] {
         std::string error;
-        auto lib = claphost::ClapLibrary::open(FENMOOR_CLAP_PLUGIN, error);
+        auto lib = claphost::ClapLibrary::open(
+            testhooks::pluginPath("FENMOOR_TEST_CLAP_PLUGIN", FENMOOR_CLAP_PLUGIN), error);
         if (!lib) {
             ADD_FAILURE() << error;
             std::abort();
@@ -45,7 +47,8 @@ std::unique_ptr<vsthost::VstPlugin> newVst()
 {
     static std::unique_ptr<host::DynamicLibrary> library = [] {
         std::string error;
-        auto lib = vsthost::openVstLibrary(FENMOOR_VST_PLUGIN, error);
+        auto lib = vsthost::openVstLibrary(
+            testhooks::pluginPath("FENMOOR_TEST_VST_PLUGIN", FENMOOR_VST_PLUGIN), error);
         if (!lib) {
             ADD_FAILURE() << error;
             std::abort();

@@ -45,6 +45,7 @@ validated() {  # validated WHAT OUTPUT: "Found 0 errors" and no error or warning
   fi
 }
 validated "lv2_validate" "$(lv2_validate "$bundle"/*.ttl 2>&1)"
+# This machine's own lv2-dev (the 64-bit ARM build may have installed its arm64 one beside it).
 mapfile -t schemas < <(dpkg -L "lv2-dev:$(dpkg --print-architecture)" | grep '^/usr/lib/lv2/.*\.ttl$')
 validated "sord_validate" "$(sord_validate "${schemas[@]}" "$bundle"/*.ttl 2>&1)"
 

@@ -31,7 +31,9 @@ for bundle in FenmoorAU.component Fenmoor.clap Fenmoor.vst3; do
   for slice in x86_64 arm64; do
     case "$slice" in
       x86_64) build=linux; run=() ;;
-      arm64) build=arm64-gcc; run=("$qemu" -L /usr/aarch64-linux-gnu) ;;
+      # Debian's arm64 runtimes where installed (multiarch), else the cross sysroot's.
+      arm64) build=arm64-gcc; run=("$qemu")
+             [ -e /lib/ld-linux-aarch64.so.1 ] || run+=(-L /usr/aarch64-linux-gnu) ;;
     esac
     tests="$root/build/$build/tests/macho/fenmoor-macho-${program[$bundle]}-tests"
     log="$logs/${program[$bundle]}-$slice.log"

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Checks the release folder that scripts/release.sh wrote (build/release/) as a user meets it:
 #   - every file carries the version, SHA256SUMS verifies, the manual holds its diagram;
-#   - the Debian package, unpacked into a scratch root, holds exactly the expected files, is
-#     lintian-clean, names the tools' libraries in Depends, and its installed plug-in,
-#     fenmoor-render and fenmoor-analyze work;
-#   - the tarball's install.sh installs for one user and uninstalls only its own files and
+#   - for x86-64 and for 64-bit ARM, the Debian package, unpacked into a scratch root, holds
+#     exactly the expected files, is lintian-clean, names the tools' libraries in Depends, and
+#     its installed plug-ins, fenmoor-render and fenmoor-analyze work: the VST 2.4, CLAP and
+#     VST3 plug-ins give the golden table's digests through the test hosts of their build, and
+#     the renderer renders the example with the same bytes as the x86-64 build's (the ARM ones
+#     under qemu-aarch64); the two packages' LV2 descriptions are the same files;
+#   - each tarball's install.sh installs for one user and uninstalls only its own files and
 #     the folders it created;
 #   - the Windows installer, run silently under wine, puts exactly the expected files in place
-#     and registers itself; its uninstaller removes them and nothing else;
+#     (fenmoor-render.exe included, which runs) and registers itself, and with /PATH puts the
+#     renderer on the PATH; its uninstaller removes them and nothing else, the PATH entry too;
 #   - the macOS zip holds exactly the three bundles as the bundle check checked them (their
 #     arm64 signatures whole), the read-me with each bundle's folders and quarantine command,
 #     and the manual.
@@ -18,7 +22,7 @@ cd "$root"
 version=$(head -n 1 VERSION)
 release="$root/build/release"
 plugins="$root/build/plugins"
-vsthost="$root/build/linux/tools/vsthost/fenmoor-vsthost"
+qemu=(qemu-aarch64)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fenmoor-release-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
@@ -32,12 +36,33 @@ check() {  # check NAME COMMAND...
   fi
 }
 
+# The Linux release being checked (use_linux sets these): its processor as the tarball and the
+# VST3 bundle name it, its Debian architecture, the build that made it and what runs its code.
+machine="" debarch="" build="" linux_plugins="" deb="" debroot="" run=()
+use_linux() {  # use_linux x86_64|aarch64
+  machine=$1
+  case "$machine" in
+    x86_64) debarch=amd64 build="$root/build/linux" linux_plugins="$plugins" run=() ;;
+    aarch64) debarch=arm64 build="$root/build/arm64-gcc" linux_plugins="$root/build/arm64-gcc/plugins"
+             run=("${qemu[@]}") ;;
+  esac
+  deb="$release/fenmoor_${version}_$debarch.deb"
+  debroot="$scratch/debroot-$debarch"
+}
+# The shared libraries tools of the release load, as their machine's loader lists them.
+loaded_libraries() {  # loaded_libraries TOOL...
+  local tool
+  for tool in "$@"; do
+    if [ "${#run[@]}" -eq 0 ]; then ldd "$tool"; else "${run[@]}" /lib/ld-linux-aarch64.so.1 --list "$tool"; fi
+  done | awk '$2 == "=>" && $3 ~ /^\// { print $1 }' | sort -u
+}
+
 # The files the plug-in folder says this build has, as (staged path, installed place) pairs.
 formats_built() {
   echo "vst/Fenmoor.so"
-  [ -e "$plugins/Fenmoor.clap" ] && echo "clap/Fenmoor.clap"
-  [ -d "$plugins/Fenmoor.vst3/Contents/x86_64-linux" ] && echo "vst3/Fenmoor.vst3"
-  [ -d "$plugins/fenmoor.lv2" ] && echo "lv2/fenmoor.lv2"
+  [ -e "$linux_plugins/Fenmoor.clap" ] && echo "clap/Fenmoor.clap"
+  [ -d "$linux_plugins/Fenmoor.vst3/Contents/$machine-linux" ] && echo "vst3/Fenmoor.vst3"
+  [ -d "$linux_plugins/fenmoor.lv2" ] && echo "lv2/fenmoor.lv2"
   return 0
 }
 
@@ -46,6 +71,7 @@ release_files() {
   local f
   for f in "fenmoor-$version-windows-setup.exe" "fenmoor-$version-windows.zip" \
            "fenmoor-$version-linux-x86_64.tar.gz" "fenmoor_${version}_amd64.deb" \
+           "fenmoor-$version-linux-aarch64.tar.gz" "fenmoor_${version}_arm64.deb" \
            "fenmoor-$version-macos.zip" "fenmoor-$version-manual.html" SHA256SUMS; do
     [ -s "$release/$f" ] || { echo "missing: $f"; return 1; }
   done
@@ -66,8 +92,6 @@ manual() {
 check "manual: rendered with its diagram and version" manual
 
 # --- the Debian package --------------------------------------------------------------------------
-deb="$release/fenmoor_${version}_amd64.deb"
-debroot="$scratch/debroot"
 deb_files() {
   dpkg-deb -x "$deb" "$debroot" || return 1
   local expected actual
@@ -84,16 +108,22 @@ deb_files() {
       local dir=${item%%/*} name=${item#*/}
       case "$dir" in
         vst|clap) echo "usr/lib/$dir/$name" ;;
-        vst3) (cd "$plugins" && find Fenmoor.vst3 -type f \( -path '*/x86_64-linux/*' -o -path '*/Resources/*' \)) |
+        vst3) (cd "$linux_plugins" &&
+                 find Fenmoor.vst3 -type f \( -path "*/$machine-linux/*" -o -path '*/Resources/*' \)) |
                 sed 's|^|usr/lib/vst3/|' ;;
-        lv2) (cd "$plugins" && find fenmoor.lv2 -type f) | sed 's|^|usr/lib/lv2/|' ;;
+        lv2) (cd "$linux_plugins" && find fenmoor.lv2 -type f) | sed 's|^|usr/lib/lv2/|' ;;
       esac
     done
   } | sort)
   actual=$(cd "$debroot" && find . -type f | sed 's|^\./||' | sort)
-  diff <(echo "$expected") <(echo "$actual")
+  diff <(echo "$expected") <(echo "$actual") || return 1
+  # The package's architecture, and code for that processor in it.
+  local processor
+  case "$machine" in x86_64) processor=x86-64 ;; aarch64) processor="ARM aarch64" ;; esac
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$debarch" ] &&
+    file -L "$debroot/usr/bin/fenmoor-render" | grep -q "$processor" &&
+    file -L "$debroot/usr/lib/vst/Fenmoor.so" | grep -q "$processor"
 }
-check "deb: exactly the expected files" deb_files
 
 deb_depends() {
   # The libraries the tools load, as the package system states them.
@@ -107,7 +137,6 @@ deb_depends() {
       { echo "missing: $package"; return 1; }
   done
 }
-check "deb: Depends names every library the tools load" deb_depends
 
 deb_manual_pages() {
   # Each usage form on a line of its own in the synopsis.
@@ -118,7 +147,6 @@ deb_manual_pages() {
   done
   [ "$(zcat "$debroot/usr/share/man/man1/fenmoor-render.1.gz" | grep -c '^\.B fenmoor-render$')" -eq 4 ]
 }
-check "deb: manual pages with their usage lines" deb_manual_pages
 
 deb_lintian() {
   # Errors and warnings fail; the remaining informational tags are explained in the release notes.
@@ -127,23 +155,55 @@ deb_lintian() {
   echo "$out"
   ! echo "$out" | grep -q '^[EW]:'
 }
-check "deb: lintian clean" deb_lintian
 
 deb_installed_works() {
-  "$vsthost" info "$debroot/usr/lib/vst/Fenmoor.so" | grep -q "Fenmoor" || return 1
-  # The installed renderer, through the installed (stripped) plug-in, gives the linked engine's bits.
-  "$debroot/usr/bin/fenmoor-render" -q --tail 0.5 examples/dry.wav "$scratch/linked.wav" &&
-    "$debroot/usr/bin/fenmoor-render" -q --tail 0.5 --plugin "$debroot/usr/lib/vst/Fenmoor.so" \
-      examples/dry.wav "$scratch/plugin.wav" &&
-    cmp "$scratch/linked.wav" "$scratch/plugin.wav" &&
-    "$debroot/usr/bin/fenmoor-render" -q --impulse "$scratch/ir.wav" &&
-    "$debroot/usr/bin/fenmoor-analyze" --json "$scratch/ir.wav" | grep -q '"direct_sound": true' 
+  local bin="$debroot/usr/bin" lib="$debroot/usr/lib" tests="$build/tests"
+  "${run[@]}" "$build/tools/vsthost/fenmoor-vsthost" info "$lib/vst/Fenmoor.so" | grep -q "Fenmoor" ||
+    return 1
+  # The installed (stripped) plug-ins give the golden table's digests through the test hosts.
+  FENMOOR_TEST_VST_PLUGIN="$lib/vst/Fenmoor.so" "${run[@]}" "$tests/vst/fenmoor-vst-tests" \
+    --gtest_filter='VstGolden.*' || return 1
+  FENMOOR_TEST_CLAP_PLUGIN="$lib/clap/Fenmoor.clap" FENMOOR_TEST_VST_PLUGIN="$lib/vst/Fenmoor.so" \
+    "${run[@]}" "$tests/clap/fenmoor-clap-tests" --gtest_filter='ClapGolden.*' || return 1
+  FENMOOR_TEST_VST3_BUNDLE="$lib/vst3/Fenmoor.vst3" FENMOOR_TEST_VST_PLUGIN="$lib/vst/Fenmoor.so" \
+    "${run[@]}" "$tests/vst3/fenmoor-vst3-tests" --gtest_filter='Vst3Golden.*' || return 1
+  # The installed renderer, linked and through the installed plug-in, renders the example with
+  # the bytes of the x86-64 build's renderer.
+  local reference="$scratch/reference.wav"
+  [ -e "$reference" ] ||
+    "$root/build/linux/bin/fenmoor-render" -q --tail 0.5 examples/dry.wav "$reference" || return 1
+  "${run[@]}" "$bin/fenmoor-render" -q --tail 0.5 examples/dry.wav "$scratch/linked-$debarch.wav" &&
+    "${run[@]}" "$bin/fenmoor-render" -q --tail 0.5 --plugin "$lib/vst/Fenmoor.so" \
+      examples/dry.wav "$scratch/plugin-$debarch.wav" &&
+    cmp "$reference" "$scratch/linked-$debarch.wav" &&
+    cmp "$reference" "$scratch/plugin-$debarch.wav" &&
+    "${run[@]}" "$bin/fenmoor-render" -q --impulse "$scratch/ir-$debarch.wav" &&
+    "${run[@]}" "$bin/fenmoor-analyze" --json "$scratch/ir-$debarch.wav" | grep -q '"direct_sound": true'
 }
-check "deb: installed plug-in loads and renders like the engine; the analyser measures" deb_installed_works
+
+for m in x86_64 aarch64; do
+  use_linux "$m"
+  check "deb $debarch: exactly the expected files, for its processor" deb_files
+  check "deb $debarch: Depends names every library the tools load" deb_depends
+  check "deb $debarch: manual pages with their usage lines" deb_manual_pages
+  check "deb $debarch: lintian clean" deb_lintian
+  check "deb $debarch: golden digests through the installed plug-ins; the example rendered as on x86-64; the analyser measures" deb_installed_works
+done
+
+# Each build writes its LV2 descriptions with a program of its own (the ARM one under qemu):
+# the two packages carry the same Turtle files.
+lv2_descriptions_equal() {
+  local file
+  for file in manifest.ttl fenmoor.ttl presets.ttl; do
+    cmp "$scratch/debroot-amd64/usr/lib/lv2/fenmoor.lv2/$file" \
+        "$scratch/debroot-arm64/usr/lib/lv2/fenmoor.lv2/$file" || return 1
+  done
+}
+check "deb: the amd64 and arm64 packages' LV2 descriptions are the same files" lv2_descriptions_equal
 
 # --- the tarball ---------------------------------------------------------------------------------
 tarball() {
-  local home="$scratch/home" name="fenmoor-$version-linux-x86_64"
+  local home="$scratch/home-$machine" name="fenmoor-$version-linux-$machine"
   # ~/.vst holds another plug-in and ~/.lv2 is there empty: both stay; the rest is created.
   mkdir -p "$home/.vst" "$home/.lv2" "$scratch/tar"
   echo other > "$home/.vst/Other.so"
@@ -159,11 +219,10 @@ tarball() {
   for tool in fenmoor-render fenmoor-analyze; do
     [ -x "$home/.local/bin/$tool" ] || { echo "no $tool"; return 1; }
   done
-  "$home/.local/bin/fenmoor-analyze" --help >/dev/null || return 1
+  "${run[@]}" "$home/.local/bin/fenmoor-analyze" --help >/dev/null || return 1
   # The README names every library the tools load.
   local soname
-  for soname in $(ldd "$home/.local/bin/fenmoor-render" "$home/.local/bin/fenmoor-analyze" |
-                  awk '$2 == "=>" && $3 ~ /^\// { print $1 }' | sort -u); do
+  for soname in $(loaded_libraries "$home/.local/bin/fenmoor-render" "$home/.local/bin/fenmoor-analyze"); do
     grep -q "$soname" "$scratch/tar/$name/README.txt" || { echo "README misses $soname"; return 1; }
   done
   HOME="$home" "$scratch/tar/$name/install.sh" --uninstall || return 1
@@ -172,14 +231,17 @@ tarball() {
   left=$(cd "$home" && find . | sort | tr '\n' ' ')
   [ "$left" = ". ./.lv2 ./.vst ./.vst/Other.so " ] || { echo "left behind: $left"; return 1; }
 }
-check "tarball: install.sh installs for one user, uninstalls only its own files and folders" tarball
+for m in x86_64 aarch64; do
+  use_linux "$m"
+  check "tarball $machine: install.sh installs for one user, uninstalls only its own files and folders" tarball
+done
 
 # --- the Windows installer, under wine -------------------------------------------------------------
 windows_installer() {
   local setup="$release/fenmoor-$version-windows-setup.exe"
   bash scripts/with-wine.sh bash tests/release/windows_installer.sh "$setup" "$plugins"
 }
-check "windows: silent install puts exactly the files in place; uninstall removes them only" windows_installer
+check "windows: silent install puts exactly the files in place, fenmoor-render.exe on the PATH with /PATH; uninstall removes them only" windows_installer
 
 # --- the macOS zip ---------------------------------------------------------------------------------
 macos_zip() {

@@ -2,13 +2,16 @@
 
 #include <cstdlib>
 
+#include "plugin_path.h"
+
 namespace fenmoor::vsttest {
 
 const host::DynamicLibrary& pluginLibrary()
 {
     static std::unique_ptr<host::DynamicLibrary> library = [] {
         std::string error;
-        auto lib = vsthost::openVstLibrary(FENMOOR_VST_PLUGIN, error);
+        auto lib = vsthost::openVstLibrary(
+            testhooks::pluginPath("FENMOOR_TEST_VST_PLUGIN", FENMOOR_VST_PLUGIN), error);
         if (!lib) {
             ADD_FAILURE() << error;
             std::abort();

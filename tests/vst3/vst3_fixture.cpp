@@ -2,13 +2,16 @@
 
 #include <cstdlib>
 
+#include "plugin_path.h"
+
 namespace fenmoor::vst3test {
 
 const Vst3Module& bundle()
 {
     static std::unique_ptr<Vst3Module> module = [] {
         std::string error;
-        auto m = Vst3Module::open(FENMOOR_VST3_BUNDLE, error);
+        auto m = Vst3Module::open(
+            testhooks::pluginPath("FENMOOR_TEST_VST3_BUNDLE", FENMOOR_VST3_BUNDLE), error);
         if (!m) {
             ADD_FAILURE() << error;
             std::abort();

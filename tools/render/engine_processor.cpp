@@ -1,15 +1,12 @@
 #include "engine_processor.h"
 
-#include <cstdlib>
-
 #include "block_settings.h"
 #include "engine.h"
 #include "kernel_bank.h"
+#include "seed_draw.h"
 
 namespace fenmoor::render {
 namespace {
-
-int drawSeed() { return std::rand(); }
 
 class VstEngineProcessor final : public Processor {
 public:

@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <csignal>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +18,34 @@
 
 namespace fenmoor::render {
 namespace {
+
+#ifdef _WIN32
+// Windows: what the C library lacks, from its own calls. Each file is written by one thread, so
+// a seek and a transfer stand for a positioned one.
+using ssize_t = long long;
+ssize_t pwrite(int fd, const void* bytes, size_t count, long long at)
+{
+    if (_lseeki64(fd, at, SEEK_SET) != at) return -1;
+    return _write(fd, bytes, static_cast<unsigned>(count));
+}
+ssize_t pread(int fd, void* bytes, size_t count, long long at)
+{
+    if (_lseeki64(fd, at, SEEK_SET) != at) return -1;
+    return _read(fd, bytes, static_cast<unsigned>(count));
+}
+int fsync(int fd) { return _commit(fd); }
+// Moves a closed file; without `replace` an existing target is refused (EEXIST) in the same step.
+int moveFile(const char* from, const char* to, bool replace)
+{
+    if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0)))
+        return 0;
+    const DWORD why = GetLastError();
+    errno = why == ERROR_ALREADY_EXISTS || why == ERROR_FILE_EXISTS ? EEXIST
+            : why == ERROR_ACCESS_DENIED                            ? EACCES
+                                                                    : EIO;
+    return -1;
+}
+#endif
 
 // The temporary files' paths, for the signal handler (async-signal-safe: fixed buffers, one
 // slot per file being written; a slot is claimed with an atomic exchange).
@@ -41,6 +73,7 @@ void releasePending(int slot)
     if (slot >= 0) pendingTemps[slot].state.store(0);
 }
 
+#ifndef _WIN32
 // Renames without replacing an existing file, in one step where the system has the call.
 int renameNoReplace(const char* from, const char* to)
 {
@@ -50,6 +83,7 @@ int renameNoReplace(const char* from, const char* to)
     return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 #endif
 }
+#endif
 
 void onSignal(int signal)
 {
@@ -166,9 +200,15 @@ bool isFloatWav(int format)
            (subtype == SF_FORMAT_FLOAT || subtype == SF_FORMAT_DOUBLE);
 }
 
+#ifdef _WIN32
+constexpr const char* separators = "/\\";
+#else
+constexpr const char* separators = "/";
+#endif
+
 std::string folderOf(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(separators);
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
@@ -176,7 +216,7 @@ std::string folderOf(const std::string& path)
 
 std::string nameOf(const std::string& path)
 {
-    const size_t slash = path.find_last_of('/');
+    const size_t slash = path.find_last_of(separators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -217,9 +257,13 @@ bool OutputFile::open(const std::string& path, int format, int channels, int sam
         }
         tempPath_ = pattern;
         pendingSlot_ = claimPending(tempPath_);
+#ifdef _WIN32
+        _setmode(fd_, _O_BINARY);
+#else
         const mode_t mask = umask(0);
         umask(mask);
         fchmod(fd_, 0666 & ~mask);
+#endif
     }
 
     SF_INFO info{};
@@ -284,6 +328,9 @@ bool OutputFile::commit(bool replace, std::string& error)
     if (unnamed_) return true;
 
     int moved = -1;
+#ifdef _WIN32
+    moved = moveFile(tempPath_.c_str(), path_.c_str(), replace);
+#else
     if (replace) {
         moved = rename(tempPath_.c_str(), path_.c_str());
     } else {
@@ -298,6 +345,7 @@ bool OutputFile::commit(bool replace, std::string& error)
             }
         }
     }
+#endif
     if (moved != 0) {
         error = errno == EEXIST ? "output '" + path_ + "' appeared while rendering; not replaced"
                                 : "cannot create '" + path_ + "': " + systemError();
@@ -314,6 +362,11 @@ bool OutputFile::commit(bool replace, std::string& error)
 // under a hidden name that a rename then moves over the output.
 bool OutputFile::nameUnnamed(bool replace, std::string& error)
 {
+#ifdef _WIN32
+    (void)replace;
+    error = "cannot create '" + path_ + "': no unnamed files here";
+    return false;
+#else
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
     if (!replace) {
         if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -342,6 +395,7 @@ bool OutputFile::nameUnnamed(bool replace, std::string& error)
     }
     error = "cannot create '" + path_ + "': no free temporary name";
     return false;
+#endif
 }
 
 void OutputFile::discard()
@@ -360,9 +414,14 @@ void OutputFile::discard()
 
 void removeTemporaryOnSignal()
 {
+#ifdef _WIN32
+    // Windows: Ctrl+C (SIGINT) and termination requests (SIGTERM).
+    for (int signal : {SIGINT, SIGTERM}) std::signal(signal, onSignal);
+#else
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onSignal);
     // Past the file size limit a write then fails like one on a full disk, and is cleaned up.
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 }  // namespace fenmoor::render

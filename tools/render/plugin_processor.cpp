@@ -1,6 +1,10 @@
 #include "plugin_processor.h"
 
+#ifdef _WIN32
+#include "dynamic_library.h"
+#else
 #include <dlfcn.h>
+#endif
 
 #if FENMOOR_HAVE_VSTHOST
 #include "vst_processor.h"
@@ -34,6 +38,21 @@ bool probePluginForm(const std::string& path, PluginForm& form, std::string& err
         form = PluginForm::Vst;
         return true;
     }
+#ifdef _WIN32
+    // The library stays loaded for the rest of the process, as below.
+    auto library = host::DynamicLibrary::open(path, error);
+    if (!library) {
+        error = "cannot load plug-in: " + error;
+        return false;
+    }
+    if (library->symbol("VSTPluginMain") || library->symbol("clap_entry")) {
+        form = PluginForm::Vst;
+        library.release();
+        return true;
+    }
+    error = "'" + path + "' is no Fenmoor plug-in (no VSTPluginMain or FenmoorFactory)";
+    return false;
+#else
     // A bare name would make the loader search the library path instead of the folder.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -55,6 +74,7 @@ bool probePluginForm(const std::string& path, PluginForm& form, std::string& err
     // this one, and what the binary's runtime keeps for its life is not torn down under it.
     if (!found) dlclose(library);
     return found;
+#endif
 }
 
 std::unique_ptr<Processor> makePluginProcessor(const std::string& path, PluginForm form,

@@ -11,6 +11,7 @@
 #include "controls_cli.h"
 #include "engine_processor.h"
 #include "plugin_processor.h"
+#include "seed_draw.h"
 #include "tail.h"
 
 namespace fenmoor::render {
@@ -24,7 +25,7 @@ std::unique_ptr<Processor> freshProcessor(const PassSetup& setup, const RenderSe
 {
     static std::mutex seedLock;
     const std::lock_guard<std::mutex> lock(seedLock);
-    std::srand(1);  // the sequence of a process that never seeded rand
+    seedDraws(1);  // the sequence of a process that never seeded rand
     std::unique_ptr<Processor> processor =
         setup.plugin.empty() ? makeEngineProcessor(setup.plan.form)
                              : makePluginProcessor(setup.plugin, setup.plan.form, error);

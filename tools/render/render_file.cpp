@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifdef _WIN32
+#include <filesystem>
+#include <system_error>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,7 +90,17 @@ bool checkPaths(const Options& options, const std::string& input, const std::str
         error = "input '" + input + "' is a folder";
         return false;
     }
+#ifdef _WIN32
+    // Windows' stat gives no file number: the same file is the same volume and file index.
+    std::error_code ignored;
+    if (std::filesystem::equivalent(input, output, ignored)) {
+        error = "output '" + output + "' is the input file";
+        return false;
+    }
+    return checkOutputPath(output, options.force, nullptr, error);
+#else
     return checkOutputPath(output, options.force, &inputStat, error);
+#endif
 }
 
 // The gain that brings the rendered output to the target loudness: a first pass that only

@@ -136,6 +136,15 @@ bool chooseOutputFormat(const std::string& path, const std::string& formatName, 
                           "au, w64, rf64, ...)";
         return false;
     }
+#ifdef _WIN32
+    // The Windows build's libsndfile has no codec libraries.
+    const int type = container->format & SF_FORMAT_TYPEMASK;
+    if (type == SF_FORMAT_FLAC || type == SF_FORMAT_OGG || type == SF_FORMAT_MPEG) {
+        error = "this Windows build writes no ." + extension +
+                " files (no FLAC, Ogg, Opus or MP3): use wav, aiff, caf, w64, rf64, au, ...";
+        return false;
+    }
+#endif
     const std::string where = " at " + std::to_string(sampleRate) + " Hz with " +
                               std::to_string(channels) + " channel(s)";
 

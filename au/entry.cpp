@@ -15,7 +15,7 @@ ausdk::AUEffectBase* makeFenmoor(AudioComponentInstance instance)
 
 #define FENMOOR_EXPORT extern "C" __attribute__((visibility("default")))
 
-// [any thread] Every selector of the Component Manager entry.
+// [thread-safe] Every selector of the Component Manager entry.
 FENMOOR_EXPORT ComponentResult FenmoorEntry(ComponentParameters* params, fenmoor::au::Fenmoor* obj)
 {
     return ausdk::ComponentEntryPoint(params, obj, makeFenmoor);

@@ -1,6 +1,8 @@
 // The Fenmoor unit: parameters, version, latency and tail, kernels.
 #include "fenmoor_au.h"
 
+#include <iterator>
+
 #include "controls.h"
 #include "tail_time.h"
 
@@ -8,21 +10,36 @@ namespace fenmoor::au {
 
 namespace {
 
-// The parameter names, in ID order; constants the host must not release. A constant string
-// needs a literal, so the names stand here as well as in the control table; the tests pin
-// both to the published names.
-static const CFStringRef kParameterAName = CFSTR("Damping");
-static const CFStringRef kParameterBName = CFSTR("UnSolid");
-static const CFStringRef kParameterCName = CFSTR("UnReflc");
-static const CFStringRef kParameterDName = CFSTR("Predlay");
-static const CFStringRef kParameterEName = CFSTR("Dry/Wet");
-static const CFStringRef kParameterFName = CFSTR("Distnce");
+// The parameter names, in ID order; constants the host must not release. A constant string is
+// made from a literal, so the names stand here as literals, checked at compile time against the
+// control table's names.
+#define FENMOOR_AU_PARAMETER_NAMES(name)                                                 \
+    name("Damping"), name("UnSolid"), name("UnReflc"), name("Predlay"), name("Dry/Wet"), \
+        name("Distnce")
+
+#define FENMOOR_AU_TEXT(literal) literal
+constexpr const char* parameterTexts[] = {FENMOOR_AU_PARAMETER_NAMES(FENMOOR_AU_TEXT)};
+#undef FENMOOR_AU_TEXT
+
+constexpr bool sameText(const char* a, const char* b)
+{
+    for (; *a || *b; ++a, ++b)
+        if (*a != *b) return false;
+    return true;
+}
+
+constexpr bool namesMatchTheControlTable()
+{
+    if (std::size(parameterTexts) != controlCount) return false;
+    for (int id = 0; id < controlCount; ++id)
+        if (!sameText(parameterTexts[id], controlSpecs[id].name)) return false;
+    return true;
+}
+static_assert(namesMatchTheControlTable(), "the parameter names are the control table's");
 
 CFStringRef parameterName(AudioUnitParameterID id)
 {
-    static const CFStringRef names[controlCount] = {kParameterAName, kParameterBName,
-                                                    kParameterCName, kParameterDName,
-                                                    kParameterEName, kParameterFName};
+    static const CFStringRef names[controlCount] = {FENMOOR_AU_PARAMETER_NAMES(CFSTR)};
     return names[id];
 }
 
@@ -59,18 +76,6 @@ void Fenmoor::Cleanup()
     engines_.reset();
 }
 
-OSStatus Fenmoor::GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope,
-                                  AudioUnitElement element, UInt32& size, bool& writable)
-{
-    return AUEffectBase::GetPropertyInfo(id, scope, element, size, writable);
-}
-
-OSStatus Fenmoor::GetProperty(AudioUnitPropertyID id, AudioUnitScope scope,
-                              AudioUnitElement element, void* data)
-{
-    return AUEffectBase::GetProperty(id, scope, element, data);
-}
-
 OSStatus Fenmoor::GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                                    AudioUnitParameterInfo& info)
 {
@@ -93,7 +98,10 @@ OSStatus Fenmoor::GetParameterValueStrings(AudioUnitScope, AudioUnitParameterID,
     return kAudioUnitErr_InvalidProperty;
 }
 
-Float64 Fenmoor::GetLatency() { return (1.0 / GetSampleRate()) * 0.0; }
+// The unit's stated latency is none: (1 / rate) x 0 seconds, which is 0 at every usable rate.
+// Written as the 0 it is, since that product is NaN at a rate of 0 and a host must never be
+// handed a NaN.
+Float64 Fenmoor::GetLatency() { return 0.0; }
 
 void Fenmoor::CurrentControls(float controls[controlCount])
 {

@@ -6,8 +6,8 @@
 // unit always run the same frames with the same settings, so they run side by side, two in one
 // engine, and each channel still gives exactly the bits of a kernel of its own. A kernel is its
 // channel's place in the bank: its Reset clears that channel and draws its seed. Its version is
-// 1.0.0; latency is 0; the tail time covers the reverb's decay at the current controls
-// (tail_time.h).
+// the product's (product_identity.h); latency is 0; the tail time covers the reverb's decay at
+// the current controls (tail_time.h).
 #pragma once
 
 #include <memory>
@@ -16,19 +16,15 @@
 #include "block_settings.h"
 #include "controls.h"
 #include "kernel_bank.h"
+#include "product_identity.h"
 
 namespace fenmoor::au {
 
-// Registration codes of the unit (also in the bundle's Info.plist).
-constexpr OSType fourCharCode(const char (&code)[5])
-{
-    return (OSType(uint8_t(code[0])) << 24) | (OSType(uint8_t(code[1])) << 16) |
-           (OSType(uint8_t(code[2])) << 8) | OSType(uint8_t(code[3]));
-}
-constexpr OSType componentType = fourCharCode("aufx");
-constexpr OSType componentSubType = fourCharCode("Fnmr");
-constexpr OSType componentManufacturer = fourCharCode("Lksp");
-constexpr UInt32 unitVersion = 0x00010000;  // 1.0.0
+// Registration codes and version of the unit (also in the bundle's Info.plist).
+constexpr OSType componentType = auType;
+constexpr OSType componentSubType = auSubType;
+constexpr OSType componentManufacturer = auManufacturer;
+constexpr UInt32 unitVersion = auVersion;
 
 // The parameter flags word: readable, writable, name given as a constant string.
 constexpr UInt32 parameterFlags = kAudioUnitParameterFlag_IsReadable |
@@ -46,10 +42,6 @@ public:
     OSStatus Initialize() override;
     // Deletes the kernels (effect base) and the engines.
     void Cleanup() override;
-    OSStatus GetPropertyInfo(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                             UInt32& size, bool& writable) override;
-    OSStatus GetProperty(AudioUnitPropertyID id, AudioUnitScope scope, AudioUnitElement element,
-                         void* data) override;
     // Sets the readable and writable flags first, so a refused call leaves them set.
     OSStatus GetParameterInfo(AudioUnitScope scope, AudioUnitParameterID id,
                               AudioUnitParameterInfo& info) override;

@@ -4,10 +4,7 @@
 #include <string>
 
 #include "fenmoor_clap.h"
-
-#ifndef FENMOOR_VERSION
-#error "FENMOOR_VERSION names the product version"
-#endif
+#include "product_identity.h"
 
 namespace fenmoor::clapfx {
 
@@ -63,8 +60,8 @@ const void* CLAP_CALL entryFactory(const char* id)
 
 // The id never changes: hosts keep it in their sessions.
 const clap_plugin_descriptor_t descriptor = {
-    CLAP_VERSION_CURRENT, "com.larkspire.fenmoor",     "Fenmoor", "larkspire", "", "", "",
-    FENMOOR_VERSION,      "Algorithmic stereo reverb", features,
+    CLAP_VERSION_CURRENT,        clapId,   effectName, vendorName, "", "", "", versionText,
+    "Algorithmic stereo reverb", features,
 };
 
 }  // namespace fenmoor::clapfx

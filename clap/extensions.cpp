@@ -46,7 +46,7 @@ bool CLAP_CALL paramInfo(const clap_plugin_t* p, uint32_t index, clap_param_info
     const int i = static_cast<int>(index);
     std::memset(info, 0, sizeof *info);
     info->id = index;
-    info->flags = CLAP_PARAM_IS_AUTOMATABLE | (showsSteps(i) ? CLAP_PARAM_IS_STEPPED : 0u);
+    info->flags = CLAP_PARAM_IS_AUTOMATABLE | (shownStepped(i) ? CLAP_PARAM_IS_STEPPED : 0u);
     info->cookie = nullptr;
     copyText(info->name, sizeof info->name, controlSpecs[i].name);
     info->min_value = plainMinimum(i);

@@ -2,6 +2,7 @@
 #include "fenmoor_clap.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -140,6 +141,8 @@ const clap_plugin_t* ClapEffect::create(const clap_host_t* host)
     return effect ? &effect->record_ : nullptr;
 }
 
+// The record a CLAP host calls through. It only looks like the VST 2.4 layer's AEffect filling:
+// each format's C record has its own fields and calling rules, so each adapter fills its own.
 ClapEffect::ClapEffect(const clap_host_t* host) : host_(host)
 {
     record_.desc = &descriptor;
@@ -248,15 +251,10 @@ int32_t ClapEffect::process(const clap_process_t* p)
     // Each stretch between events runs as one block with the values then in effect.
     auto run = [&](uint32_t from, uint32_t to) {
         if (to <= from) return;
-        if (isDouble) {
-            const double* in[2] = {twice.in[0] + from, twice.in[1] + from};
-            double* out[2] = {twice.out[0] + from, twice.out[1] + from};
-            effect_.process(in, out, to - from);
-        } else {
-            const float* in[2] = {single.in[0] + from, single.in[1] + from};
-            float* out[2] = {single.out[0] + from, single.out[1] + from};
-            effect_.process(in, out, to - from);
-        }
+        if (isDouble)
+            effect_.processSpan(twice.in, twice.out, from, to - from);
+        else
+            effect_.processSpan(single.in, single.out, from, to - from);
     };
     uint32_t done = 0;
     bool changed = false;
@@ -318,9 +316,8 @@ void ClapEffect::flush(const clap_input_events_t* in)
 
 uint32_t ClapEffect::tailSamples() const
 {
-    const double samples = std::ceil(effect_.tailSeconds() * effect_.sampleRate());
-    if (!(samples >= 0.0)) return 0;
-    return samples >= 2147483647.0 ? 2147483647u : static_cast<uint32_t>(samples);
+    // Hosts read the tail as a signed 32-bit count.
+    return effect_.tailFrames(INT32_MAX);
 }
 
 }  // namespace fenmoor::clapfx

@@ -6,11 +6,9 @@
 
 namespace fenmoor::clapfx {
 
-bool showsSteps(int index) { return controlSpecs[index].steps > 0 && index != kPredelay; }
-
 double plainMinimum(int) { return 0.0; }
 
-double plainMaximum(int index) { return showsSteps(index) ? controlSpecs[index].steps : 1.0; }
+double plainMaximum(int index) { return shownStepped(index) ? shownSteps(index) : 1.0; }
 
 double plainDefault(int index) { return plainFromStored(index, controlSpecs[index].vstDefault); }
 
@@ -18,15 +16,15 @@ bool storedFromPlain(int index, double plain, float& stored)
 {
     if (std::isnan(plain)) return false;
     const double bounded = std::fmin(std::fmax(plain, plainMinimum(index)), plainMaximum(index));
-    stored = showsSteps(index) ? vstValueForStep(index, static_cast<int32_t>(bounded))
-                               : static_cast<float>(bounded);
+    stored = shownStepped(index) ? vstValueForStep(index, static_cast<int32_t>(bounded))
+                                 : static_cast<float>(bounded);
     return true;
 }
 
 double plainFromStored(int index, float stored)
 {
-    if (showsSteps(index)) return vstStep(index, stored);
-    return safeVstControl(index, stored);
+    if (shownStepped(index)) return vstStep(index, stored);
+    return usableVstValue(index, stored);
 }
 
 }  // namespace fenmoor::clapfx

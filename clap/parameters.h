@@ -1,10 +1,9 @@
 // How the six controls appear to a CLAP host. Parameter ids are the control indices.
 //
-// Damping, UnSolid and UnReflc change the sound only through their whole step, so the host sees
-// that step (stepped, 0..9 and 0..4) and a step it sets becomes one fixed stored value. Predlay
-// is a prime index too, but the rest of its stored value also sets the diffuser lengths, so it
-// is shown, like Dry/Wet and Distnce, as the stored value itself (0..1, continuous): any stored
-// value, whole index or not, then passes to the host and back unchanged, even through a float.
+// A control shown stepped (host_controls.h) appears as its whole step (0..steps), and a step the
+// host sets becomes one fixed stored value. The others are shown as the stored value itself
+// (0..1, continuous): any stored value then passes to the host and back unchanged, even through
+// a float.
 //
 // [thread-safe] Pure functions of the control table.
 #pragma once
@@ -12,13 +11,11 @@
 #include <cstdint>
 
 #include "controls.h"
+#include "host_controls.h"
 
 namespace fenmoor::clapfx {
 
 constexpr bool isControlId(uint32_t id) { return id < static_cast<uint32_t>(controlCount); }
-
-// Whether the host sees whole steps (true) or the stored value (false).
-bool showsSteps(int index);
 
 double plainMinimum(int index);
 double plainMaximum(int index);

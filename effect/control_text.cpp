@@ -15,8 +15,8 @@ namespace fenmoor {
 
 namespace {
 
-constexpr float fallbackRate = 48000.0f;
-constexpr double cycleRate = 48000.0;  // cycles per second where every frame is a cycle
+// The rate an unusable one counts as, as in the block setup.
+constexpr float fallbackRate = static_cast<float>(cycleRate);
 
 // Decay time to -60 dB per Damping step at 48000 Hz, every other control at its default and
 // Dry/Wet at 1: a unit impulse into both channels, the energy decay curve of both outputs
@@ -29,7 +29,7 @@ constexpr double decaySecondsAt48k[10] = {0.28, 5.92, 3.36, 2.31, 1.73,
 
 float usableRate(float sampleRate)
 {
-    return sampleRate >= 1.0f && sampleRate <= 1.0e9f ? sampleRate : fallbackRate;
+    return usableSampleRate(sampleRate) ? sampleRate : fallbackRate;
 }
 
 // The block settings of the stored value of one control, the others at their defaults.

@@ -5,28 +5,13 @@
 #include <cstring>
 
 #include "cycle_clock.h"
+#include "state_bytes.h"
 
 namespace fenmoor {
 
 namespace {
 
 bool isControl(int index) { return index >= 0 && index < controlCount; }
-
-void writeLittleEndian(float value, unsigned char* bytes)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
-float readLittleEndian(const unsigned char* bytes)
-{
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(bytes[i]) << (8 * i);
-    float value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 template <typename Sample>
 bool usable(const Sample* const* in, Sample* const* out, uint32_t frames)
@@ -57,7 +42,7 @@ float StereoEffect::value(int index) const
 
 void StereoEffect::saveState(unsigned char out[stateBytes]) const
 {
-    for (int i = 0; i < controlCount; ++i) writeLittleEndian(value(i), out + 4 * i);
+    for (int i = 0; i < controlCount; ++i) writeStateValue(value(i), out + stateValueBytes * i);
 }
 
 bool StereoEffect::loadState(const void* data, std::size_t size)
@@ -66,7 +51,7 @@ bool StereoEffect::loadState(const void* data, std::size_t size)
     const auto* bytes = static_cast<const unsigned char*>(data);
     const std::size_t count = size >= stateBytes ? controlCount : size / 4;
     for (std::size_t i = 0; i < count; ++i) {
-        float v = readLittleEndian(bytes + 4 * i);
+        float v = readStateValue(bytes + stateValueBytes * i);
         // A NaN passes unchanged, as it would through setValue; the block setup gives it the
         // control's default.
         if (v < 0.0f) v = 0.0f;
@@ -81,7 +66,7 @@ bool StereoEffect::isFiniteState(const void* data, std::size_t size)
     if (!data || size < stateBytes) return false;
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (int i = 0; i < controlCount; ++i)
-        if (!std::isfinite(readLittleEndian(bytes + 4 * i))) return false;
+        if (!std::isfinite(readStateValue(bytes + stateValueBytes * i))) return false;
     return true;
 }
 
@@ -111,6 +96,13 @@ uint32_t StereoEffect::latencyFrames() const
 double StereoEffect::tailSeconds() const
 {
     return tailBoundSeconds(blockSettings(VstEntryPrecision::Single), sampleRate());
+}
+
+uint32_t StereoEffect::tailFrames(uint32_t most) const
+{
+    const double frames = std::ceil(tailSeconds() * static_cast<double>(sampleRate()));
+    if (!(frames >= 0.0)) return 0;
+    return frames >= static_cast<double>(most) ? most : static_cast<uint32_t>(frames);
 }
 
 void StereoEffect::process(const float* const* in, float* const* out, uint32_t frames)

@@ -7,7 +7,8 @@
 // Threads:
 //   [main-thread]  construction, reset, saveState, loadState, loadFiniteState
 //   [audio-thread] process (never together with reset)
-//   [thread-safe]  setValue, value, setSampleRate (one relaxed 32-bit store or load each)
+//   [thread-safe]  setValue, value, setSampleRate, sampleRate (one relaxed 32-bit store or load
+//                  each), isFiniteState, blockSettings, latencyFrames, tailSeconds
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include "block_settings.h"
 #include "controls.h"
 #include "engine.h"
+#include "state_bytes.h"
 #include "tail_bound.h"
 
 namespace fenmoor {
@@ -24,15 +26,16 @@ namespace fenmoor {
 class StereoEffect {
 public:
     static constexpr int channels = 2;
-    static constexpr std::size_t stateBytes = 4 * controlCount;
+    static constexpr std::size_t stateBytes = stateByteCount;
 
     // Default values; the engine seeded from the C library's rand(), left channel first.
     StereoEffect();
     StereoEffect(const StereoEffect&) = delete;
     StereoEffect& operator=(const StereoEffect&) = delete;
 
-    // [main-thread] The rate as a VST host gives it (single precision).
+    // [thread-safe] The rate as a VST host gives it (single precision).
     void setSampleRate(float rate) { sampleRate_.store(rate, std::memory_order_relaxed); }
+    // [thread-safe]
     float sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
 
     // [main-thread] Clears the reverb and draws fresh noise seeds from rand(); values stay.
@@ -45,15 +48,16 @@ public:
 
     // [main-thread] The six values as little-endian floats in index order.
     void saveState(unsigned char out[stateBytes]) const;
-    // Loads the whole values within size (at most six), each clamped into 0..1; a NaN is
-    // stored as it is. Returns false, loading nothing, for a null pointer or size 0. The VST
-    // 2.4 chunk's rule.
+    // [main-thread] Loads the whole values within size (at most six), each clamped into 0..1;
+    // a NaN is stored as it is. Returns false, loading nothing, for a null pointer or size 0.
+    // The VST 2.4 chunk's rule.
     bool loadState(const void* data, std::size_t size);
-    // The rule of the CLAP, VST3 and LV2 states, so that no host's project ever holds a
-    // non-finite value of ours: a whole state (at least stateBytes, the rest unread) whose six
-    // values are all finite loads as loadState loads it; anything else is refused whole
-    // (false) and changes nothing.
+    // [thread-safe] The rule of the CLAP, VST3 and LV2 states, so that no host's project ever
+    // holds a non-finite value of ours: a whole state (at least stateBytes, the rest unread)
+    // whose six values are all finite.
     static bool isFiniteState(const void* data, std::size_t size);
+    // [main-thread] A state isFiniteState accepts loads as loadState loads it; anything else is
+    // refused whole (false) and changes nothing.
     bool loadFiniteState(const void* data, std::size_t size);
 
     // [audio-thread] One block of both channels; in[c] and out[c] may be the same buffer.
@@ -62,8 +66,18 @@ public:
     // entry processes them.
     void process(const float* const* in, float* const* out, uint32_t frames);
     void process(const double* const* in, double* const* out, uint32_t frames);
+    // [audio-thread] Frames from..from + frames - 1 of both channels, as process: how a block
+    // that a host's events split runs stretch by stretch.
+    template <typename Sample>
+    void processSpan(const Sample* const* in, Sample* const* out, uint32_t from, uint32_t frames)
+    {
+        if (!in || !out || !in[0] || !in[1] || !out[0] || !out[1]) return;
+        const Sample* const inputs[channels] = {in[0] + from, in[1] + from};
+        Sample* const outputs[channels] = {out[0] + from, out[1] + from};
+        process(inputs, outputs, frames);
+    }
 
-    // The settings a block would run with now (tests, tail bounds).
+    // [thread-safe] The settings a block would run with now (tests, tail bounds).
     BlockSettings blockSettings(VstEntryPrecision entry) const;
 
     // [thread-safe] Frames the output is late against the input at the current rate: one
@@ -74,6 +88,9 @@ public:
     // [thread-safe] Seconds the reverb keeps sounding after its input stops, for the current
     // values and rate (at most maxTailSeconds).
     double tailSeconds() const;
+    // [thread-safe] tailSeconds as whole frames at the current rate, rounded up and at most
+    // `most` (the largest finite tail a format can report); 0 if the rate gives no number.
+    uint32_t tailFrames(uint32_t most) const;
 
 private:
     void storedValues(float (&v)[controlCount]) const;

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "controls.h"
+#include "cycle_clock.h"
 #include "prime_table.h"
 
 namespace fenmoor {
 
 namespace {
 
-constexpr float cyclePeriod = 2.0833333e-5f;  // seconds per cycle: the float nearest 1/48000
 constexpr float diffuserScale = 81.408f;      // q(n+1) = sqrt(q(n) * 81.408): fixed point 81.408
 constexpr float feedbackAtZero = 0.0625f;     // loop gain 1 per pass at Damping step 0
 constexpr float feedbackPerStep = 0.003125f;  // loop gain falls by 0.05 per Damping step
@@ -59,9 +59,10 @@ void applyDistance(BlockSettings& s, float distance)
 
 // A sample rate that no host can mean (not finite, below 1 Hz) runs the network on every
 // frame, as at 48000 Hz, instead of stalling or overflowing the cycle clock.
-bool usableSampleRate(double sampleRate) { return sampleRate >= 1.0 && sampleRate <= 1.0e9; }
-
-float safeVstControl(int index, float value) { return usableVstValue(index, value); }
+bool usableSampleRate(double sampleRate)
+{
+    return sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
+}
 
 float safeNativeControl(int index, float value)
 {
@@ -93,7 +94,7 @@ BlockSettings vstBlockSettings(const float controls[controlCount], float sampleR
                                CycleStepPrecision cycle, VstEntryPrecision entry)
 {
     float v[controlCount];
-    for (int i = 0; i < controlCount; ++i) v[i] = safeVstControl(i, controls[i]);
+    for (int i = 0; i < controlCount; ++i) v[i] = usableVstValue(i, controls[i]);
 
     BlockSettings s;
     s.cycleStep = cycle == CycleStepPrecision::Single ? cycleStepSingle(sampleRate)
@@ -102,6 +103,11 @@ BlockSettings vstBlockSettings(const float controls[controlCount], float sampleR
     // The untruncated predelay quantity sets the diffuser lengths; its whole part is the step.
     const float p = v[kPredelay] * vstStepScale(kPredelay);
     applyLengths(s, p);
+    // The double entry's rule forms the bypass product in double. No stored value gives another
+    // bypass than the single form: the test is against step 1 only, the largest product
+    // v x 998 below 1 (v = 0x1.06ab58p-10) is 1 - 1.03e-7, and only a product within 2^-25 of 1
+    // would round up to it in single precision. The branch stays so that each entry keeps its
+    // own form of the rule, which another scale could make differ.
     if (entry == VstEntryPrecision::Single)
         s.bypassEarly = vstStep(kPredelay, v[kPredelay]) < 1;
     else

@@ -28,12 +28,16 @@ struct BlockSettings {
     bool bypassEarly = true;       // early-stage output replaced by the input sample
     float dampingValue = 0.0f;     // damping step as a number
     float feedbackGain = 0.0625f;  // gain on the lane feedback entering stage A
-    int32_t unsolidStep = 4;       // lanes treated by the UnSolid filter (0..3; others: none)
-    int32_t unreflcStep = 4;       // lanes treated by the UnReflc filter (0..3; others: none)
+    int32_t unsolidStep = 4;       // lanes treated by the UnSolid filter (treatsLanes)
+    int32_t unreflcStep = 4;       // lanes treated by the UnReflc filter (treatsLanes)
     float wetAmount = 0.5f;        // share of the wet signal in the mix
     int32_t distanceCount = 0;     // whole smoothing stages, 0..52
     float distanceFrac = 0.0f;     // weight of the fractional smoothing stage, 0 up to below 1
 };
+
+// Whether a lane filter's step (unsolidStep, unreflcStep) has it treat any lane: steps 0..3
+// treat four lanes down to one; any other step, none.
+constexpr bool treatsLanes(int32_t laneStep) { return laneStep >= 0 && laneStep <= 3; }
 
 // How the VST cycle step is formed: single precision (64-bit build) or double (32-bit build).
 enum class CycleStepPrecision { Single, Double };
@@ -79,8 +83,10 @@ private:
 // Audio Unit rule: controls[i] are in their own units (Damping 0..9, ..., Predlay 0..998, ...).
 BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate);
 
-// Whether the engine can run at a sample rate in Hz (finite, 1 Hz to 1 GHz); at any other rate
-// the cycle step falls back to that of 48000 Hz.
+// The sample rates the engine runs at, in Hz; at any other rate (or a NaN) the cycle step falls
+// back to that of 48000 Hz.
+constexpr double minSampleRate = 1.0;
+constexpr double maxSampleRate = 1.0e9;
 bool usableSampleRate(double sampleRate);
 
 // The cycle step alone, by each rule (exposed for tests).
@@ -88,8 +94,8 @@ float cycleStepSingle(float sampleRate);
 float cycleStepDouble(float sampleRate);
 float cycleStepAu(double sampleRate);
 
-// The control value the block setup actually uses: clamped into range, NaN to the default.
-float safeVstControl(int index, float value);
+// The Audio Unit control value the block setup actually uses: clamped into range, NaN to the
+// default (usableVstValue in controls.h is the VST rule's).
 float safeNativeControl(int index, float value);
 
 }  // namespace fenmoor

@@ -8,6 +8,11 @@
 
 namespace fenmoor {
 
+// The most cycles a second: at this sample rate and below, every frame is a cycle.
+constexpr double cycleRate = 48000.0;
+// Seconds per cycle as the block setup forms the cycle step: the float nearest 1 / cycleRate.
+constexpr float cyclePeriod = static_cast<float>(1.0 / cycleRate);
+
 constexpr float cycleThreshold = 0.9999999f;  // a cycle when the accumulator exceeds this
 
 // Longest gap between cycles any counting here reports; only a non-positive step reaches it.

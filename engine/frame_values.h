@@ -39,7 +39,7 @@ struct FrameValues {
 template <class L>
 inline FrameValues<L> frameValues(const BlockSettings& s)
 {
-    const auto laneStep = [](int32_t step) { return step >= 0 && step <= 3 ? step : noLaneFilter; };
+    const auto laneStep = [](int32_t step) { return treatsLanes(step) ? step : noLaneFilter; };
     FrameValues<L> f;
     f.cycleStep = s.cycleStep;
     f.bypassEarly = s.bypassEarly;

@@ -21,7 +21,7 @@ double tailBoundSeconds(const BlockSettings& s, double sampleRate)
     if (!(sampleRate > 0.0) || !std::isfinite(sampleRate)) return maxTailSeconds;
     if (!(s.dampingValue >= 1.0f)) return maxTailSeconds;
 
-    const bool unsolidOn = s.unsolidStep >= 0 && s.unsolidStep <= 3;  // treats at least one lane
+    const bool unsolidOn = treatsLanes(s.unsolidStep);
     const double loopGain = 16.0 * double(s.feedbackGain) * (unsolidOn ? unsolidPeakGain : 1.0);
     if (!(loopGain < 1.0) || !(loopGain > 0.0)) return maxTailSeconds;
 

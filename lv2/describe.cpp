@@ -97,28 +97,18 @@ std::string stepLabel(int control, int32_t step)
 // Predlay's named points: whole prime indices, as stored values.
 const int32_t predelayPoints[] = {0, 1, 81, 538, 998};
 
-const char* const comments[controlCount] = {
-    "Decay of the tail in whole steps; step 0 leaves only the diffusers.",
-    "Lane filter that thins the low end: how many of the four lanes it treats.",
-    "Lane filter that darkens the tail: how many of the four lanes it treats.",
-    ("Predelay as the stored value 0 to 1: the prime index is the value times 998, and the "
-     "untruncated product also sets the diffuser lengths."),
-    "Share of the reverberated signal, 0 to 1.",
-    "Distance smoother, 0 to 1: (value times 7.28) squared smoothing stages.",
-};
-
 void writeControlPort(std::ostream& out, int control)
 {
     const ControlSpec& entry = controlSpecs[control];
     out << "    a lv2:InputPort , lv2:ControlPort ;\n"
         << "    lv2:index " << kFirstControl + control << " ;\n"
-        << "    lv2:symbol " << quoted(controlSymbols[control]) << " ;\n"
+        << "    lv2:symbol " << quoted(hostControls[control].symbol) << " ;\n"
         << "    lv2:name " << quoted(entry.name) << " ;\n"
-        << "    rdfs:comment " << quoted(comments[control]) << " ;\n"
+        << "    rdfs:comment " << quoted(hostControls[control].description) << " ;\n"
         << "    lv2:default " << number(portFromStored(control, entry.vstDefault)) << " ;\n"
         << "    lv2:minimum " << number(portMinimum(control)) << " ;\n"
         << "    lv2:maximum " << number(portMaximum(control));
-    if (isStepPort(control)) {
+    if (shownStepped(control)) {
         out << " ;\n    lv2:portProperty lv2:integer , lv2:enumeration ;\n    lv2:scalePoint";
         for (int32_t step = 0; step <= entry.steps; ++step)
             out << (step ? " ,\n     " : "") << " [ rdfs:label " << quoted(stepLabel(control, step))
@@ -156,8 +146,8 @@ std::string pluginDescription(const std::string& version)
     const std::string minor = version.substr(version.find('.') + 1);
     out << "<" << pluginUri << ">\n"
         << "  a lv2:Plugin , lv2:ReverbPlugin , doap:Project ;\n"
-        << "  doap:name \"Fenmoor\" ;\n"
-        << "  doap:maintainer [ foaf:name \"larkspire\" ] ;\n"
+        << "  doap:name " << quoted(effectName) << " ;\n"
+        << "  doap:maintainer [ foaf:name " << quoted(vendorName) << " ] ;\n"
         << "  rdfs:comment \"Algorithmic reverb: predelay, prime-length diffusers, a four-lane "
            "feedback matrix and a distance smoother.\" ;\n"
         << "  lv2:minorVersion " << std::stoi(minor) << " ;\n"
@@ -203,7 +193,7 @@ std::string presets()
         out << "<" << presetUri(p) << ">\n  a pset:Preset ;\n  lv2:appliesTo <" << pluginUri
             << "> ;\n  rdfs:label " << quoted(factoryPresets[p].name) << " ;\n  lv2:port";
         for (int c = 0; c < controlCount; ++c)
-            out << (c ? " ," : "") << "\n    [ lv2:symbol " << quoted(controlSymbols[c])
+            out << (c ? " ," : "") << "\n    [ lv2:symbol " << quoted(hostControls[c].symbol)
                 << " ; pset:value " << number(portFromStored(c, factoryPresets[p].values[c]))
                 << " ]";
         out << " .\n" << (p + 1 < factoryPresetCount ? "\n" : "");

@@ -20,20 +20,20 @@ float storedFromPort(int control, float port)
 {
     if (std::isnan(port)) return controlSpecs[control].vstDefault;
     const float value = clampToPort(control, port);
-    if (!isStepPort(control)) return value;
+    if (!shownStepped(control)) return value;
     // A host may hand an integer port a fraction: the nearest step counts.
     return vstValueForStep(control, static_cast<int32_t>(std::floor(value + 0.5f)));
 }
 
 bool soundsAlike(int control, float a, float b)
 {
-    if (isStepPort(control)) return vstStep(control, a) == vstStep(control, b);
+    if (shownStepped(control)) return vstStep(control, a) == vstStep(control, b);
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 float portFromStored(int control, float stored)
 {
-    if (isStepPort(control)) return static_cast<float>(vstStep(control, stored));
+    if (shownStepped(control)) return static_cast<float>(vstStep(control, stored));
     return std::isnan(stored) ? controlSpecs[control].vstDefault : clampToPort(control, stored);
 }
 

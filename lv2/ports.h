@@ -3,26 +3,27 @@
 // port's value becomes the stored normalised value of the effect.
 //
 // Control ports, in control index order after the four audio ports, then the latency port:
-//   Damping, UnSolid, UnReflc  integer ports holding the VST form's whole step (0..9, 0..4,
-//                              0..4); the stored value is vstValueForStep(step), one fixed value
-//                              per step. These controls shape the sound only through their step,
-//                              so a step gives the bits of every stored value with that step.
-//   Predlay, Dry/Wet, Distnce  the stored normalised value itself, 0..1. Predlay's untruncated
-//                              quantity (value x 998) sets the predelay index and the diffuser
-//                              lengths, so the port carries the stored value unchanged rather
-//                              than a rescaled one that could not come back bit for bit.
+//   controls shown stepped     integer ports holding the VST form's whole step (0..steps); the
+//   (host_controls.h)          stored value is vstValueForStep(step), one fixed value per step.
+//                              These controls shape the sound only through their step, so a
+//                              step gives the bits of every stored value with that step.
+//   the others                 the stored normalised value itself, 0..1, so that every stored
+//                              value (Predlay's untruncated one too) comes back bit for bit.
+// A port's symbol is the control's symbol in host_controls.h.
 // Out of range values are clamped into the port's range; a NaN takes the control's default.
 #pragma once
 
 #include <cstdint>
 
 #include "controls.h"
+#include "host_controls.h"
+#include "product_identity.h"
 
 namespace fenmoor::lv2 {
 
-inline constexpr const char* pluginUri = "urn:larkspire:fenmoor";
+inline constexpr const char* pluginUri = lv2Uri;
 // The state's one property: the six stored values as the effect saves them (24 bytes).
-inline constexpr const char* stateValuesUri = "urn:larkspire:fenmoor#values";
+inline constexpr const char* stateValuesUri = lv2StateValuesUri;
 
 enum Port : uint32_t {
     kInLeft = 0,
@@ -40,19 +41,11 @@ inline constexpr const char* latencySymbol = "latency";
 
 inline constexpr const char* audioSymbols[audioPortCount] = {"in_left", "in_right", "out_left",
                                                              "out_right"};
-inline constexpr const char* controlSymbols[controlCount] = {"damping",  "unsolid", "unreflc",
-                                                             "predelay", "dry_wet", "distance"};
-
-// Whole-step ports for the controls that act only through their step.
-constexpr bool isStepPort(int control)
-{
-    return controlSpecs[control].steps > 0 && control != kPredelay;
-}
 
 constexpr float portMinimum(int) { return 0.0f; }
 constexpr float portMaximum(int control)
 {
-    return isStepPort(control) ? static_cast<float>(controlSpecs[control].steps) : 1.0f;
+    return shownStepped(control) ? static_cast<float>(shownSteps(control)) : 1.0f;
 }
 
 // The stored value a port value sets (control is 0..controlCount-1).

@@ -1,12 +1,10 @@
-// How a host obtains an effect: the library's entry point and the program's factory, and on
-// Windows the library load hook.
+// How a host obtains an effect: the library's entry point and the program's factory.
 #include <cstring>
 #include <new>
 
 #include "fenmoor.h"
 
 #if defined(_WIN32)
-#include <windows.h>
 #define FENMOOR_EXPORT
 #else
 #define FENMOOR_EXPORT __attribute__((visibility("default")))
@@ -37,14 +35,3 @@ extern "C" FENMOOR_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback
     AudioEffect* effect = createEffectInstance(audioMaster);
     return effect ? effect->getAeffect() : nullptr;
 }
-
-#if defined(_WIN32)
-// Kept for the VST layer's use; nothing in the effect reads it.
-HINSTANCE fenmoorModule = nullptr;
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD, LPVOID)
-{
-    fenmoorModule = instance;
-    return TRUE;
-}
-#endif

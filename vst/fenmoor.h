@@ -8,7 +8,7 @@
 // Threads:
 //   [main-thread]  construction, destruction and every dispatcher request
 //   [audio-thread] processReplacing, processDoubleReplacing
-//   [any-thread]   setParameter, getParameter (one relaxed 32-bit store or load each)
+//   [thread-safe]  setParameter, getParameter (one relaxed 32-bit store or load each)
 #pragma once
 
 #include <set>
@@ -22,7 +22,7 @@
 class Fenmoor : public AudioEffectX {
 public:
     static constexpr VstInt32 uniqueId = fenmoor::vst2UniqueId;
-    static constexpr VstInt32 vendorVersion = 1000;
+    static constexpr VstInt32 vendorVersion = fenmoor::vst2VendorVersion;
     static constexpr VstInt32 chunkBytes = fenmoor::StereoEffect::stateBytes;
 
     explicit Fenmoor(audioMasterCallback audioMaster);
@@ -36,7 +36,7 @@ public:
     // [main-thread] The host's rate, kept by the base and handed to the effect.
     void setSampleRate(float rate) override;
 
-    // [any-thread] Indices 0..5; a value is stored and reported unchanged, even outside 0..1
+    // [thread-safe] Indices 0..5; a value is stored and reported unchanged, even outside 0..1
     // (the block setup makes it safe). Other indices store nothing and read 0.
     void setParameter(VstInt32 index, float value) override;
     float getParameter(VstInt32 index) override;

@@ -8,10 +8,6 @@
 #include "product_identity.h"
 #include "vst3_support.h"
 
-#ifndef FENMOOR_VERSION
-#define FENMOOR_VERSION "0.0.0"
-#endif
-
 namespace fenmoor::vst3plug {
 
 namespace {
@@ -27,13 +23,7 @@ void fill(char (&field)[N], const char* text)
     std::snprintf(field, N, "%s", text);
 }
 
-const char* classVersion()
-{
-    // major.minor.sub.build, as hosts show it.
-    static char text[64];
-    std::snprintf(text, sizeof text, "%s.0", FENMOOR_VERSION);
-    return text;
-}
+const char* classVersion() { return vst3VersionText; }
 
 class Factory final : public vst3::IPluginFactory3 {
 public:

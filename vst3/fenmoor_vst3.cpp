@@ -20,15 +20,6 @@ bool isMainAudioBus(vst3::int32 type, vst3::int32 dir, vst3::int32 index)
     return type == vst3::kAudio && (dir == vst3::kInput || dir == vst3::kOutput) && index == 0;
 }
 
-float readLittleEndian(const unsigned char* b)
-{
-    const uint32_t bits =
-        uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 float readBigEndian(const unsigned char* b)
 {
     const uint32_t bits = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
@@ -37,35 +28,11 @@ float readBigEndian(const unsigned char* b)
     return v;
 }
 
-// Six values as the effect's state bytes.
-void encodeState(const float values[controlCount], unsigned char bytes[StereoEffect::stateBytes])
-{
-    for (int i = 0; i < controlCount; ++i) {
-        uint32_t bits;
-        std::memcpy(&bits, &values[i], sizeof bits);
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<unsigned char>(bits >> (8 * b));
-    }
-}
-
-// The effect's name in lower case, as the class identifier rule takes it.
-constexpr const char* lowerCaseName = "fenmoor";
-
-constexpr bool isLowerCaseOf(const char* lower, const char* name)
-{
-    for (; *lower || *name; ++lower, ++name) {
-        const char c = *name >= 'A' && *name <= 'Z' ? static_cast<char>(*name - 'A' + 'a') : *name;
-        if (*lower != c) return false;
-    }
-    return true;
-}
-static_assert(isLowerCaseOf(lowerCaseName, effectName),
-              "the class identifier follows the effect's name");
-
 }  // namespace
 
 // The VST 2 effect's identifier and its name in lower case.
 const vst3::Uid FenmoorVst3::classId =
-    vst3::vst2ReplacementUid(false, static_cast<vst3::uint32>(vst2UniqueId), lowerCaseName);
+    vst3::vst2ReplacementUid(false, static_cast<vst3::uint32>(vst2UniqueId), effectNameLowerCase);
 
 FenmoorVst3::FenmoorVst3()
 {
@@ -117,7 +84,7 @@ vst3::tresult FenmoorVst3::initialize(vst3::FUnknown* context)
     if (!effect_)
         effect_ = std::make_unique<StereoEffect>();
     else
-        dirty_.store(true, std::memory_order_relaxed);
+        heardSinceClear_.store(true, std::memory_order_relaxed);
     if (context) {
         context->addRef();
         host_ = context;
@@ -175,10 +142,10 @@ vst3::tresult FenmoorVst3::activateBus(vst3::int32 type, vst3::int32 dir, vst3::
 vst3::tresult FenmoorVst3::setActive(vst3::TBool state)
 {
     if (state && !initialized_) return vst3::kNotInitialized;
-    if (state && !active_ && dirty_.load(std::memory_order_relaxed)) {
+    if (state && !active_ && heardSinceClear_.load(std::memory_order_relaxed)) {
         // A new run starts from silence, with fresh noise seeds.
         effect_->reset();
-        dirty_.store(false, std::memory_order_relaxed);
+        heardSinceClear_.store(false, std::memory_order_relaxed);
     }
     if (state && !active_) {
         // A run starts in the bypass state the host left, without a fade.
@@ -211,11 +178,11 @@ bool FenmoorVst3::readComponentState(vst3::IBStream* stream, float values[contro
         const std::size_t count = preset.size / 4 < controlCount ? preset.size / 4 : controlCount;
         if (count == 0) return false;
         for (std::size_t i = 0; i < count; ++i)
-            values[i] = preset.isChunk ? readLittleEndian(preset.data + 4 * i)
+            values[i] = preset.isChunk ? readStateValue(preset.data + 4 * i)
                                        : readBigEndian(preset.data + 4 * i);
     } else {
         if (got < sizeof head) return false;
-        for (int i = 0; i < controlCount; ++i) values[i] = readLittleEndian(head + 4 * i);
+        for (int i = 0; i < controlCount; ++i) values[i] = readStateValue(head + 4 * i);
     }
     return true;
 }
@@ -228,7 +195,7 @@ vst3::tresult FenmoorVst3::componentSetState(vst3::IBStream* state)
     for (int i = 0; i < controlCount; ++i) values[i] = effect_->value(i);
     unsigned char bytes[StereoEffect::stateBytes];
     if (!readComponentState(state, values)) return vst3::kResultFalse;
-    encodeState(values, bytes);
+    writeState(values, bytes);
     // A non-finite value refuses the whole state: the host's project never holds one of ours.
     return effect_->loadFiniteState(bytes, sizeof bytes) ? vst3::kResultOk : vst3::kResultFalse;
 }
@@ -277,7 +244,7 @@ vst3::tresult FenmoorVst3::setupProcessing(vst3::ProcessSetup* setup)
     if (canProcessSampleSize(setup->symbolicSampleSize) != vst3::kResultTrue)
         return vst3::kResultFalse;
     if (!(setup->sampleRate > 0.0) || !std::isfinite(setup->sampleRate) ||
-        setup->sampleRate > 1.0e9 || setup->maxSamplesPerBlock < 0)
+        setup->sampleRate > maxSampleRate || setup->maxSamplesPerBlock < 0)
         return vst3::kInvalidArgument;
     sampleSize_ = setup->symbolicSampleSize;
     // The rate as a VST 2 host hands it over, in single precision.
@@ -295,10 +262,8 @@ vst3::tresult FenmoorVst3::setProcessing(vst3::TBool state)
 vst3::uint32 FenmoorVst3::getTailSamples()
 {
     if (!effect_) return vst3::kNoTail;
-    const double samples =
-        std::ceil(effect_->tailSeconds() * static_cast<double>(effect_->sampleRate()));
-    if (!(samples >= 0.0)) return vst3::kNoTail;
-    return samples >= 4294967294.0 ? vst3::kInfiniteTail - 1 : static_cast<vst3::uint32>(samples);
+    // The largest count below the one that means an endless tail; no frames is kNoTail.
+    return effect_->tailFrames(vst3::kInfiniteTail - 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -311,7 +276,7 @@ vst3::tresult FenmoorVst3::setComponentState(vst3::IBStream* state)
     for (int i = 0; i < controlCount; ++i) values[i] = controlSpecs[i].vstDefault;
     unsigned char bytes[StereoEffect::stateBytes];
     if (!readComponentState(state, values)) return vst3::kResultFalse;
-    encodeState(values, bytes);
+    writeState(values, bytes);
     if (!StereoEffect::isFiniteState(bytes, sizeof bytes)) return vst3::kResultFalse;
     for (int i = 0; i < controlCount; ++i) {
         const float stored = values[i] < 0.0f ? 0.0f : (values[i] > 1.0f ? 1.0f : values[i]);

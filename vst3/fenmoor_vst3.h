@@ -15,9 +15,9 @@
 // reverb is heard.
 //
 // Threads:
-//   [main-thread]  everything but process and setProcessing
+//   [main-thread]  everything but process and setProcessing; setState and getState may overlap
+//                  process, so what they share with it is relaxed atomics only
 //   [audio-thread] process, setProcessing (no allocation, no locks, no platform calls)
-//   [any-thread]   setState and getState may overlap process (relaxed atomics only)
 #pragma once
 
 #include <atomic>
@@ -146,7 +146,7 @@ private:
     bool initialized_ = false;
     bool active_ = false;
     bool processing_ = false;
-    std::atomic<bool> dirty_{false};  // processed since the reverb was last cleared
+    std::atomic<bool> heardSinceClear_{false};  // processed since the reverb was last cleared
     vst3::int32 sampleSize_ = vst3::kSample32;
     std::atomic<bool> bypass_{false};
     // [audio-thread] The input's share of the output, moving toward 1 while bypassed and

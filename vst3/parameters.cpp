@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "control_text.h"
+#include "host_controls.h"
 #include "vst3_support.h"
 
 namespace fenmoor::vst3plug {
@@ -31,11 +32,6 @@ int32_t controlStep(int control, double normalised)
     return vstStep(control, static_cast<float>(clampUnit(normalised)));
 }
 
-// The steps a host sees. Predlay has whole prime indices too, but its untruncated value also
-// sets the early diffusers' lengths, so two values of one index can sound different: the host
-// sees it continuous and every stored value passes exactly.
-int32_t controlSteps(int control) { return control == kPredelay ? 0 : controlSpecs[control].steps; }
-
 }  // namespace
 
 bool isControlId(vst3::ParamID id) { return id < static_cast<vst3::ParamID>(controlCount); }
@@ -44,7 +40,7 @@ bool isParameterId(vst3::ParamID id) { return id < static_cast<vst3::ParamID>(pa
 int32_t stepCountOf(vst3::ParamID id)
 {
     if (id == bypassId) return 1;
-    return isControlId(id) ? controlSteps(static_cast<int>(id)) : 0;
+    return isControlId(id) ? shownSteps(static_cast<int>(id)) : 0;
 }
 
 bool describeParameter(int32_t index, vst3::ParameterInfo& info)
@@ -74,7 +70,7 @@ bool describeParameter(int32_t index, vst3::ParameterInfo& info)
 bool storedFromNormalised(int control, double normalised, float current, float& stored)
 {
     if (control < 0 || control >= controlCount || std::isnan(normalised)) return false;
-    const int32_t steps = controlSteps(control);
+    const int32_t steps = shownSteps(control);
     if (steps == 0) {
         stored = static_cast<float>(clampUnit(normalised));
         return true;
@@ -90,7 +86,7 @@ double normalisedFromStored(int control, float stored)
 {
     if (control < 0 || control >= controlCount) return 0.0;
     if (std::isnan(stored)) stored = controlSpecs[control].vstDefault;
-    const int32_t steps = controlSteps(control);
+    const int32_t steps = shownSteps(control);
     if (steps == 0) return clampUnit(stored);
     return static_cast<double>(vstStep(control, stored)) / steps;
 }
@@ -101,7 +97,7 @@ double plainFromNormalised(vst3::ParamID id, double normalised)
     if (std::isnan(normalised)) normalised = 0.0;
     if (id == bypassId) return bypassOn(normalised) ? 1.0 : 0.0;
     const int control = static_cast<int>(id);
-    const int32_t steps = controlSteps(control);
+    const int32_t steps = shownSteps(control);
     if (steps > 0) return controlStep(control, normalised);
     const double v = clampUnit(normalised);
     return control == kPredelay ? v * controlSpecs[control].vstScale : v * 100.0;
@@ -113,7 +109,7 @@ double normalisedFromPlain(vst3::ParamID id, double plain)
     if (std::isnan(plain)) plain = 0.0;
     if (id == bypassId) return plain >= 0.5 ? 1.0 : 0.0;
     const int control = static_cast<int>(id);
-    const int32_t steps = controlSteps(control);
+    const int32_t steps = shownSteps(control);
     if (steps > 0) return clampUnit(std::round(plain) / steps);
     return clampUnit(control == kPredelay ? plain / controlSpecs[control].vstScale : plain / 100.0);
 }

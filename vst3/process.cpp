@@ -1,5 +1,6 @@
 // Processing: parameter changes applied at their frames, both sample sizes, bypass.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "fenmoor_vst3.h"
@@ -97,7 +98,7 @@ void silenceOutputs(vst3::ProcessData& data)
 void FenmoorVst3::applyChange(vst3::ParamID id, double value)
 {
     if (id == bypassId) {
-        if (value == value) bypass_.store(value >= 0.5, std::memory_order_relaxed);
+        if (!std::isnan(value)) bypass_.store(value >= 0.5, std::memory_order_relaxed);
         return;
     }
     if (!isControlId(id)) return;
@@ -111,16 +112,14 @@ template <typename Sample>
 void FenmoorVst3::renderSpan(Sample* const* in, Sample* const* out, int32_t from, int32_t frames)
 {
     if (frames <= 0) return;
-    dirty_.store(true, std::memory_order_relaxed);
+    heardSinceClear_.store(true, std::memory_order_relaxed);
     const float target = bypass_.load(std::memory_order_relaxed) ? 1.0f : 0.0f;
     // Nothing has been heard since the activation: there is nothing to fade from.
     if (!heard_) dryShare_ = target;
     heard_ = true;
     const bool shared = out[0] == out[1] || out[0] == in[1] || out[1] == in[0];
     if (target == 0.0f && dryShare_ == 0.0f && !shared) {
-        const Sample* const inputs[2] = {in[0] + from, in[1] + from};
-        Sample* const outputs[2] = {out[0] + from, out[1] + from};
-        effect_->process(inputs, outputs, static_cast<uint32_t>(frames));
+        effect_->processSpan(in, out, static_cast<uint32_t>(from), static_cast<uint32_t>(frames));
         return;
     }
     // Inputs are copied before any output is written, so every sharing of memory is safe.

@@ -15,7 +15,8 @@
 
 namespace ausdk {
 
-// [any thread; the render and parameter selectors on the audio thread]
+// [thread-safe] Every selector; the host calls the render and parameter selectors on its audio
+// thread.
 OSStatus ComponentEntryPoint(ComponentParameters* params, AUEffectBase* storage, UnitMaker make);
 
 }  // namespace ausdk

@@ -173,9 +173,10 @@ PY
   ! python3 "$here/code_signature.py" "$work/flipped" >/dev/null ||
   fail "the signature check passes a slice with a changed byte"
 
-# The Audio Unit's registration against the unit's own codes and VERSION; the VST3's
-# moduleinfo.json names the version too.
-python3 - "$out/FenmoorAU.component/Contents/Info.plist" "$root/au/fenmoor_au.h" "$version" \
+# The Audio Unit's registration against the product's identity as the code was built with it
+# (the generated product_identity.h) and VERSION; the VST3's moduleinfo.json names the version
+# too.
+python3 - "$out/FenmoorAU.component/Contents/Info.plist" "$out/${archs[0]}/generated/product_identity.h" "$version" \
   "$out/Fenmoor.vst3/Contents/Resources/moduleinfo.json" <<'PY' || fail "FenmoorAU.component Info.plist or Fenmoor.vst3 moduleinfo.json"
 import json, plistlib, re, sys
 plist_path, header_path, version, moduleinfo_path = sys.argv[1:]
@@ -185,7 +186,7 @@ def code(name):
     return re.search(name + r' = fourCharCode\("(.{4})"\)', header).group(1)
 major, minor, patch = (int(x) for x in version.split("."))
 numeric = major << 16 | minor << 8 | patch
-unit_version = int(re.search(r"unitVersion = (0x[0-9A-Fa-f]+)", header).group(1), 16)
+unit_version = int(re.search(r"auVersion = (0x[0-9A-Fa-f]+)", header).group(1), 16)
 problems = []
 def expect(what, got, want):
     if got != want: problems.append(f"{what} is {got!r}, expected {want!r}")
@@ -196,8 +197,8 @@ if not isinstance(components, list) or len(components) != 1:
 else:
     c = components[0]
     expect("type", c.get("type"), "aufx")
-    expect("subtype", c.get("subtype"), code("componentSubType"))
-    expect("manufacturer", c.get("manufacturer"), code("componentManufacturer"))
+    expect("subtype", c.get("subtype"), code("auSubType"))
+    expect("manufacturer", c.get("manufacturer"), code("auManufacturer"))
     expect("name", c.get("name"), "larkspire: Fenmoor")
     expect("version", c.get("version"), numeric)
     expect("factoryFunction", c.get("factoryFunction"), "FenmoorFactory")

@@ -22,15 +22,22 @@ TEST(ClapParams, SixAutomatableParametersStepsForTheStepOnlyControls)
     ASSERT_TRUE(clap);
     const std::vector<claphost::ParamInfo> params = clap->params();
     ASSERT_EQ(params.size(), 6u);
+    // What a user sees: the names, and the highest step of a stepped control (0 for the
+    // continuous ones, whose values run 0..1).
+    const struct {
+        const char* name;
+        int steps;
+    } shown[] = {{"Damping", 9}, {"UnSolid", 4}, {"UnReflc", 4},
+                 {"Predlay", 0}, {"Dry/Wet", 0}, {"Distnce", 0}};
     for (int i = 0; i < controlCount; ++i) {
         const claphost::ParamInfo& p = params[i];
         SCOPED_TRACE(p.name);
         EXPECT_EQ(p.id, static_cast<clap_id>(i));
-        EXPECT_EQ(p.name, controlSpecs[i].name);
-        const bool stepped = i == kDamping || i == kUnSolid || i == kUnReflc;
+        EXPECT_EQ(p.name, shown[i].name);
+        const bool stepped = shown[i].steps > 0;
         EXPECT_EQ(p.flags, CLAP_PARAM_IS_AUTOMATABLE | (stepped ? CLAP_PARAM_IS_STEPPED : 0u));
         EXPECT_EQ(p.minimum, 0.0);
-        EXPECT_EQ(p.maximum, stepped ? controlSpecs[i].steps : 1.0);
+        EXPECT_EQ(p.maximum, stepped ? shown[i].steps : 1.0);
         double value = -1.0;
         ASSERT_TRUE(clap->value(p.id, value));
         EXPECT_EQ(value, p.defaultValue);  // a fresh instance holds its defaults

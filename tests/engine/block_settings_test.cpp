@@ -119,8 +119,8 @@ TEST(BlockSettings, IndexedControlSteps)
     EXPECT_EQ(vst(kDamping, 1.0f).dampingValue, 9.0f);
     EXPECT_EQ(vst(kDamping, 0.0f).feedbackGain, 0.0625f);
     EXPECT_EQ(vst(kDamping, 0.65f).feedbackGain, 0.04375f);
-    EXPECT_EQ(vst(kDamping, 1.0f).feedbackGain, 0.0625f - 0.003125f * 9.0f);
-    EXPECT_NEAR(vst(kDamping, 1.0f).feedbackGain, 0.034375f, 1e-8f);
+    // 0.0625 - 0.003125 x 9 in single precision: one unit in the last place below 0.034375.
+    EXPECT_EQ(vst(kDamping, 1.0f).feedbackGain, 0x1.199998p-5f);
     EXPECT_EQ(au(kDamping, 2.5f).feedbackGain, 0.0546875f);
     EXPECT_EQ(au(kDamping, 2.5f).dampingValue, 2.5f);
 
@@ -143,18 +143,6 @@ TEST(BlockSettings, DistanceStages)
     EXPECT_GT(s.distanceFrac, 0.998f);
     EXPECT_LT(s.distanceFrac, 1.0f);
     EXPECT_EQ(au(kDistance, 1.0f).distanceFrac, s.distanceFrac);
-}
-
-TEST(BlockSettings, DoubleEntryFormsTheBypassTestInDouble)
-{
-    float c[6] = {0.65f, 0.75f, 0.75f, 1.0f / 998.0f, 0.5f, 0.0f};
-    const BlockSettings single =
-        vstBlockSettings(c, 48000.0f, CycleStepPrecision::Single, VstEntryPrecision::Single);
-    const BlockSettings twice =
-        vstBlockSettings(c, 48000.0f, CycleStepPrecision::Single, VstEntryPrecision::Double);
-    EXPECT_EQ(single.predelayLength, twice.predelayLength);
-    EXPECT_EQ(single.bypassEarly, static_cast<int>(c[3] * 998.0f) < 1);
-    EXPECT_EQ(twice.bypassEarly, static_cast<int>(static_cast<double>(c[3]) * 998.0) < 1);
 }
 
 // Values outside the ranges never index outside a table: they are clamped, NaN takes the

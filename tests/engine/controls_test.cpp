@@ -74,10 +74,7 @@ TEST(Controls, StepOfStoredValuesAsTheBlockSetupTakesThem)
 
 TEST(Controls, ContinuousControlsHaveNoSteps)
 {
-    for (int index : {kDryWet, kDistance}) {
-        EXPECT_EQ(controlSpecs[index].steps, 0);
-        EXPECT_EQ(vstValueForStep(index, 3), 0.0f);
-    }
+    for (int index : {kDryWet, kDistance}) EXPECT_EQ(vstValueForStep(index, 3), 0.0f);
     EXPECT_EQ(vstValueForStep(-1, 3), 0.0f);
 }
 

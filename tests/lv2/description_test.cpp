@@ -23,7 +23,7 @@ std::string readFile(const std::string& path)
 int controlOfSymbol(const std::string& symbol)
 {
     for (int i = 0; i < controlCount; ++i)
-        if (symbol == lv2::controlSymbols[i]) return i;
+        if (symbol == hostControls[i].symbol) return i;
     return -1;
 }
 

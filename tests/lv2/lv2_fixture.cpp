@@ -53,7 +53,7 @@ void Rig::run(uint32_t frames) { instance->run(frames); }
 
 float portValueFor(int control, float stored)
 {
-    return lv2::isStepPort(control) ? static_cast<float>(vstStep(control, stored)) : stored;
+    return shownStepped(control) ? static_cast<float>(vstStep(control, stored)) : stored;
 }
 
 }  // namespace fenmoor::lv2test

@@ -25,26 +25,18 @@ struct Options {
 };
 
 const fenmoor::host::ErrorLine fail{"fenmoor-claphost"};
-using fenmoor::host::parseNumber;
 
-// ID=VALUE, with FRAME: before it when `frame` is wanted.
+// ID=VALUE, with FRAME: before it when `withFrame` (and only then); frame and id 32-bit counts.
 bool parseChange(const std::string& text, bool withFrame, ParamChange& change)
 {
-    std::string rest = text;
-    double number = 0.0;
-    if (withFrame) {
-        const size_t colon = rest.find(':');
-        if (colon == std::string::npos || !parseNumber(rest.substr(0, colon), number) ||
-            !(number >= 0 && number <= 4294967295.0))
-            return false;
-        change.frame = static_cast<uint32_t>(number);
-        rest = rest.substr(colon + 1);
-    }
-    const size_t eq = rest.find('=');
-    if (eq == std::string::npos || !parseNumber(rest.substr(0, eq), number) ||
-        !(number >= 0 && number <= 4294967295.0) || !parseNumber(rest.substr(eq + 1), change.value))
+    fenmoor::host::Setting s;
+    const auto count = [](double n) { return n >= 0 && n <= 4294967295.0; };
+    if (!fenmoor::host::parseSetting(text, s) || s.timed != withFrame || !count(s.frame) ||
+        !count(s.id))
         return false;
-    change.id = static_cast<clap_id>(number);
+    change.frame = static_cast<uint32_t>(s.frame);
+    change.id = static_cast<clap_id>(s.id);
+    change.value = s.value;
     return true;
 }
 

@@ -18,6 +18,19 @@ bool parseNumber(const std::string& text, double& value)
     return !text.empty() && end && *end == '\0';
 }
 
+bool parseSetting(const std::string& text, Setting& setting)
+{
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) return false;
+    const size_t colon = text.find(':');
+    setting.timed = colon < eq;
+    const size_t idStart = setting.timed ? colon + 1 : 0;
+    if (setting.timed && !parseNumber(text.substr(0, colon), setting.frame)) return false;
+    if (!setting.timed) setting.frame = 0.0;
+    return parseNumber(text.substr(idStart, eq - idStart), setting.id) &&
+           parseNumber(text.substr(eq + 1), setting.value);
+}
+
 bool CommandLine::next()
 {
     if (++i_ >= argc_) return false;

@@ -17,6 +17,14 @@ struct ErrorLine {
 // The whole text is a number.
 bool parseNumber(const std::string& text, double& value);
 
+// A parameter setting as the hosts' options take it, [FRAME:]ID=VALUE, each part a number;
+// the ranges are each host's to check.
+struct Setting {
+    bool timed = false;  // FRAME: was given
+    double frame = 0.0, id = 0.0, value = 0.0;
+};
+bool parseSetting(const std::string& text, Setting& setting);
+
 struct Command {
     std::string name;    // "info" or "render"
     std::string target;  // the plug-in (binary or bundle)

@@ -44,7 +44,6 @@ struct Options {
 };
 
 const fenmoor::host::ErrorLine fail{"fenmoor-vst3host"};
-using fenmoor::host::parseNumber;
 
 bool parse(int argc, char** argv, Options& o)
 {
@@ -55,19 +54,11 @@ bool parse(int argc, char** argv, Options& o)
         double number = 0.0;
         if (arg == "--set") {
             if (!cli.value(v)) return false;
-            const size_t colon = v.find(':');
-            const size_t eq = v.find('=');
-            double frame = 0.0, id = 0.0;
-            const bool ok =
-                eq != std::string::npos && (colon == std::string::npos || colon < eq) &&
-                (colon == std::string::npos || parseNumber(v.substr(0, colon), frame)) &&
-                parseNumber(v.substr(colon == std::string::npos ? 0 : colon + 1,
-                                     eq - (colon == std::string::npos ? 0 : colon + 1)),
-                            id) &&
-                parseNumber(v.substr(eq + 1), number) && frame >= 0 && id >= 0;
-            if (!ok) return fail("--set wants [FRAME:]ID=VALUE, not " + v);
+            fenmoor::host::Setting s;
+            if (!fenmoor::host::parseSetting(v, s) || !(s.frame >= 0) || !(s.id >= 0))
+                return fail("--set wants [FRAME:]ID=VALUE, not " + v);
             o.changes.push_back(
-                {static_cast<long long>(frame), static_cast<vst3::ParamID>(id), number});
+                {static_cast<long long>(s.frame), static_cast<vst3::ParamID>(s.id), s.value});
         } else if (arg == "--state") {
             if (!cli.value(o.stateIn)) return false;
         } else if (arg == "--save-state") {

@@ -37,13 +37,12 @@ bool parse(int argc, char** argv, Options& o)
         double number = 0.0;
         if (arg == "--set") {
             if (!cli.value(v)) return false;
-            const size_t eq = v.find('=');
-            double index = 0.0;
-            if (eq == std::string::npos || !fenmoor::host::parseNumber(v.substr(0, eq), index) ||
-                !(index > -2147483649.0 && index < 2147483648.0) ||
-                !fenmoor::host::parseNumber(v.substr(eq + 1), number))
+            // Any index the type holds: the plug-in's refusal of a bad one is what is tested.
+            fenmoor::host::Setting s;
+            if (!fenmoor::host::parseSetting(v, s) || s.timed ||
+                !(s.id > -2147483649.0 && s.id < 2147483648.0))
                 return fail("--set wants INDEX=VALUE, not " + v);
-            o.settings.emplace_back(static_cast<int>(index), static_cast<float>(number));
+            o.settings.emplace_back(static_cast<int>(s.id), static_cast<float>(s.value));
         } else if (arg == "--chunk") {
             if (!cli.value(o.chunkIn)) return false;
         } else if (arg == "--save-chunk") {

@@ -2,7 +2,7 @@
 // callback, typed requests and both processing entry points.
 //
 // Threads: create, requests and close on one [main-thread]; processFloat / processDouble on one
-// [audio-thread] at a time; setParameter / getParameter from [any-thread].
+// [audio-thread] at a time; setParameter / getParameter from any thread ([thread-safe]).
 #pragma once
 
 #include <cstdint>

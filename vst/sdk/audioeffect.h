@@ -5,7 +5,7 @@
 // Threads, as hosts call them:
 //   [main-thread]  dispatcher requests (open, close, set-up, queries, chunks)
 //   [audio-thread] processReplacing, processDoubleReplacing
-//   [any-thread]   setParameter, getParameter
+//   [thread-safe]  setParameter, getParameter
 #pragma once
 
 #include "aeffect.h"
@@ -40,7 +40,7 @@ public:
     virtual void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) = 0;
     virtual void processDoubleReplacing(double** inputs, double** outputs, VstInt32 sampleFrames);
 
-    // [any-thread]
+    // [thread-safe]
     virtual void setParameter(VstInt32 index, float value);
     virtual float getParameter(VstInt32 index);
 

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "byte_file.h"
+#include "scratch_folder.h"
 
 namespace fenmoor::host {
 namespace {
 
 TEST(ByteFile, RoundTripsEveryByteAndNamesWhatFails)
 {
-    const std::string path = ::testing::TempDir() + "fenmoor-byte-file.bin";
+    const test::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.made());
+    const std::string path = scratch.file("state.bin");
     std::vector<unsigned char> bytes;
     for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<unsigned char>(255 - i));
     std::string error;

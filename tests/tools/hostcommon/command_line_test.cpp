@@ -104,5 +104,35 @@ TEST(CommandLine, BoundsAreInclusive)
     EXPECT_EQ(parse({"--rate", "1e7", "info", "p"}).rate, 1.0e7);
 }
 
+TEST(CommandLine, ReadsSettingsWithAndWithoutAFrame)
+{
+    const struct {
+        const char* text;
+        bool ok, timed = false;
+        double frame = 0, id = 0, value = 0;
+    } cases[] = {
+        {"3=0.25", true, false, 0, 3, 0.25},
+        {"128:5=-1e3", true, true, 128, 5, -1000},
+        {"0:0=0", true, true, 0, 0, 0},
+        {"1:2:3=4", false},  // one frame at most
+        {"3=0.5:1", false},  // a colon after the = is part of no number
+        {"3", false},
+        {"=1", false},
+        {"3=", false},
+        {":3=1", false},
+        {"x:3=1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Setting s;
+        ASSERT_EQ(parseSetting(c.text, s), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(s.timed, c.timed);
+        EXPECT_EQ(s.frame, c.frame);
+        EXPECT_EQ(s.id, c.id);
+        EXPECT_EQ(s.value, c.value);
+    }
+}
+
 }  // namespace
 }  // namespace fenmoor::host

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "dynamic_library.h"
+#include "scratch_folder.h"
 
 namespace fenmoor::host {
 namespace {
@@ -23,7 +24,9 @@ TEST(DynamicLibrary, FindsExportsOfALoadedFile)
 
 TEST(DynamicLibrary, RefusesWhatDoesNotLoadWithTheReason)
 {
-    const std::string notALibrary = ::testing::TempDir() + "fenmoor-not-a-library.bin";
+    const test::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.made());
+    const std::string notALibrary = scratch.file("not-a-library.bin");
     std::ofstream(notALibrary) << "plain text, no binary";
     for (const std::string& path : {std::string("/nonexistent/Fenmoor.so"), notALibrary,
                                     std::string("no-such-file-here.so"), std::string()}) {

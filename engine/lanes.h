@@ -392,12 +392,29 @@ struct StereoLanes : PairLanes {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
     FENMOOR_FMA_TARGET static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
-    // The noise step as advancedNoisePair, arranged for a short frame-to-frame chain (it bounds
-    // the frames without a cycle). A step is x = (1 + L5)(1 + R17)(1 + L13) s over GF(2), Lk and
-    // Rk the shifts. The loop carries w with s = (1 + L5) w: then each group of left shifts
-    // between two right shifts, (1 + L13)(1 + L5) = 1 + L5 + L13 + L18, is one level of four
-    // terms (the right state's two steps are two such levels, two right shifts and the blend),
-    // and the last factor (1 + L5) of either outcome is left to the next step.
+    // As advancedNoisePair, the extra step taken by one blend (for blocks with a cycle on every
+    // frame, where the network's work, not this chain of two steps and the blend, sets the pace).
+    FENMOOR_FMA_TARGET static inline Noise advancedNoise(Noise n)
+    {
+        const __m128i s = xorshiftVector(n);
+        const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
+        const __m128i distance =
+            _mm_add_epi32(_mm_sub_epi32(s, swapped), _mm_setr_epi32(1 << 30, 1 << 30, 0, 0));
+        const __m128i close = _mm_cmpgt_epi32(distance, _mm_setzero_si128());
+        const __m128i rightOnly = _mm_and_si128(close, _mm_setr_epi32(0, -1, 0, 0));
+        return _mm_blendv_epi8(s, xorshiftVector(s), rightOnly);
+    }
+};
+
+// The same for blocks whose cycles are two or more frames apart, where the noise step's
+// chain from frame to frame bounds the frames between two cycles: the step arranged for a short
+// chain. A step is x = (1 + L5)(1 + R17)(1 + L13) s over GF(2), Lk and Rk the shifts. The loop
+// carries w with s = (1 + L5) w: then each group of left shifts between two right shifts,
+// (1 + L13)(1 + L5) = 1 + L5 + L13 + L18, is one level of four terms (the right state's two
+// steps are two such levels, two right shifts and the blend), and the last factor (1 + L5) of
+// either outcome is left to the next step: 11 operations from frame to frame instead of 13, at
+// the cost of about two more instructions per frame and eight per call.
+struct StereoGapLanes : StereoLanes {
     struct Noise {
         __m128i w;
     };

@@ -146,7 +146,7 @@ uint32_t stateBefore(uint32_t s)
 
 // The right state's extra step at the edges of "close" (the two new states within 2^30 of each
 // other in either direction, differences taken modulo 2^32), over several frames of one call
-// on either path.
+// on either path, with cycles on every frame and frames apart.
 TEST(Frame, StereoNoiseExtraStepAtTheEdges)
 {
     const uint32_t left = frame::xorshift(0x9E3779B9u);
@@ -161,9 +161,11 @@ TEST(Frame, StereoNoiseExtraStepAtTheEdges)
                 {0u - (1u << 30), false},
                 {1u << 31, false},
                 {0u - 1u, true}};
-    for (FusedPath path : {FusedPath::Hardware, FusedPath::Software}) {
+    for (auto [path, rate] : {std::pair{FusedPath::Hardware, 48000.0f},
+                              {FusedPath::Hardware, 192000.0f},
+                              {FusedPath::Software, 192000.0f}}) {
         for (const auto& r : rows) {
-            SCOPED_TRACE(::testing::Message() << int(path) << " " << r.difference);
+            SCOPED_TRACE(::testing::Message() << int(path) << " " << rate << " " << r.difference);
             uint32_t expected[2] = {stateBefore(left), stateBefore(left + r.difference)};
             ASSERT_EQ(frame::xorshift(expected[1]), left + r.difference);
             auto e = freshEngine<StereoEngine>();
@@ -173,7 +175,7 @@ TEST(Frame, StereoNoiseExtraStepAtTheEdges)
             float l[3] = {0.5f, 0.25f, 0.125f}, rr[3] = {0.5f, 0.25f, 0.125f};
             const float* in[2] = {l, rr};
             float* out[2] = {l, rr};
-            e->process(vstSettings(vstDefaults, 192000.0f), in, out, 3);
+            e->process(vstSettings(vstDefaults, rate), in, out, 3);
             frame::advanceNoiseScalar<2, true>(expected);
             EXPECT_EQ(expected[1],
                       r.close ? frame::xorshift(left + r.difference) : left + r.difference);

@@ -146,6 +146,18 @@ inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockS
         runDirect<L>(st, f, in, out, frames, stride);
 }
 
+#ifdef FENMOOR_HAVE_STEREO_LANES
+// The stereo loop for blocks whose cycles are frames apart, with the noise step on its shorter
+// chain (out of line: its registers its own).
+template <bool Chunked, int N, class Sample>
+FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoGaps(
+    EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
+    Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    runFrames<frame::StereoGapLanes, Chunked>(st, scratch, s, in, out, frames, stride);
+}
+#endif
+
 // The frame loop compiled with the fused instruction inlined: both channels of a stereo state
 // in one SSE register, a single channel in scalar form. One function per loop form keeps each
 // loop's registers its own.
@@ -156,7 +168,11 @@ FENMOOR_FMA_TARGET __attribute__((flatten)) void runHardware(
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {
-        runFrames<frame::StereoLanes, Chunked>(st, scratch, s, in, out, frames, stride);
+        // Cycles on every frame here; frames apart in a loop of its own.
+        if (s.cycleStep > frame::cycleThreshold)
+            runFrames<frame::StereoLanes, Chunked>(st, scratch, s, in, out, frames, stride);
+        else
+            runStereoGaps<Chunked>(st, scratch, s, in, out, frames, stride);
         return;
     }
 #endif

@@ -350,8 +350,9 @@ struct PairLanes {
     static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
     static inline V neg(V a) { return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))}; }
     // One test passes the common case, every channel within low..high; the substitute is formed
-    // only when a channel is quiet, for both channels then.
-    static inline bool guardQuiet(V& a, Noise noise, float low, float high, double scale)
+    // only when a channel is quiet, for both channels then, from the states `states()` gives.
+    template <class States>
+    static inline bool guardQuietWith(V& a, States states, float low, float high, double scale)
     {
         const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
         const __m128 ordinary =
@@ -362,11 +363,16 @@ struct PairLanes {
         const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
         // The unsigned states as doubles, exactly: 2^52 + s built in the bits, less 2^52.
         const __m128i bits =
-            _mm_unpacklo_epi32(noise, _mm_setr_epi32(0x43300000, 0x43300000, 0, 0));
-        const __m128d states = _mm_sub_pd(_mm_castsi128_pd(bits), _mm_set1_pd(4503599627370496.0));
-        const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(states, _mm_set1_pd(scale)));
+            _mm_unpacklo_epi32(states(), _mm_setr_epi32(0x43300000, 0x43300000, 0, 0));
+        const __m128d widened = _mm_sub_pd(_mm_castsi128_pd(bits), _mm_set1_pd(4503599627370496.0));
+        const __m128 values = _mm_cvtpd_ps(_mm_mul_pd(widened, _mm_set1_pd(scale)));
         a.x = _mm_or_ps(_mm_andnot_ps(quiet, a.x), _mm_and_ps(quiet, values));
         return true;
+    }
+    static inline bool guardQuiet(V& a, Noise noise, float low, float high, double scale)
+    {
+        return guardQuietWith(
+            a, [noise] { return noise; }, low, high, scale);
     }
     static inline unsigned beyond(V a, V b, V c, V d, float bound)
     {
@@ -386,8 +392,8 @@ struct StereoLanes : PairLanes {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
     FENMOOR_FMA_TARGET static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
-    // As advancedNoisePair, the extra step taken by one blend: the frame-to-frame chain that
-    // limits the frames without a cycle is two steps and the blend.
+    // As advancedNoisePair, the extra step taken by one blend (for blocks with a cycle on every
+    // frame, where the network's work, not this chain of two steps and the blend, sets the pace).
     FENMOOR_FMA_TARGET static inline Noise advancedNoise(Noise n)
     {
         const __m128i s = xorshiftVector(n);
@@ -397,6 +403,64 @@ struct StereoLanes : PairLanes {
         const __m128i close = _mm_cmpgt_epi32(distance, _mm_setzero_si128());
         const __m128i rightOnly = _mm_and_si128(close, _mm_setr_epi32(0, -1, 0, 0));
         return _mm_blendv_epi8(s, xorshiftVector(s), rightOnly);
+    }
+};
+
+// The same for blocks whose cycles are two or more frames apart, where the noise step's
+// chain from frame to frame bounds the frames between two cycles: the step arranged for a short
+// chain. A step is x = (1 + L5)(1 + R17)(1 + L13) s over GF(2), Lk and Rk the shifts. The loop
+// carries w with s = (1 + L5) w: then each group of left shifts between two right shifts,
+// (1 + L13)(1 + L5) = 1 + L5 + L13 + L18, is one level of four terms (the right state's two
+// steps are two such levels, two right shifts and the blend), and the last factor (1 + L5) of
+// either outcome is left to the next step: 11 operations from frame to frame instead of 13, at
+// the cost of about two more instructions per frame and eight per call.
+struct StereoGapLanes : StereoLanes {
+    struct Noise {
+        __m128i w;
+    };
+    // s from w, and w from s: (1 + L5) is undone by 1 + L5 + L10 + ... + L30.
+    static inline __m128i noiseBits(Noise n) { return _mm_xor_si128(n.w, _mm_slli_epi32(n.w, 5)); }
+    static inline Noise loadNoise(const uint32_t (&state)[2])
+    {
+        __m128i w = loadNoiseVector(state);
+        w = _mm_xor_si128(w, _mm_slli_epi32(w, 5));
+        w = _mm_xor_si128(w, _mm_slli_epi32(w, 10));
+        w = _mm_xor_si128(w, _mm_slli_epi32(w, 20));
+        return {w};
+    }
+    static inline void storeNoise(uint32_t (&state)[2], Noise n)
+    {
+        storeNoiseVector(state, noiseBits(n));
+    }
+    static inline void noiseStates(Noise n, uint32_t (&out)[2]) { storeNoise(out, n); }
+    static inline bool guardQuiet(V& a, Noise noise, float low, float high, double scale)
+    {
+        return guardQuietWith(
+            a, [noise] { return noiseBits(noise); }, low, high, scale);
+    }
+    // (1 + R17)(1 + L13)(1 + L5) w: the step's value before its last factor (1 + L5).
+    static inline __m128i stepBeforeLast(__m128i w, __m128i wL5)
+    {
+        const __m128i u = _mm_xor_si128(
+            _mm_xor_si128(w, wL5), _mm_xor_si128(_mm_slli_epi32(w, 13), _mm_slli_epi32(w, 18)));
+        return _mm_xor_si128(u, _mm_srli_epi32(u, 17));
+    }
+    FENMOOR_FMA_TARGET static inline Noise advancedNoise(Noise n)
+    {
+        const __m128i once = stepBeforeLast(n.w, _mm_slli_epi32(n.w, 5));
+        const __m128i onceL5 = _mm_slli_epi32(once, 5);
+        const __m128i s = _mm_xor_si128(once, onceL5);  // both states after one step
+        const __m128i twice = stepBeforeLast(once, onceL5);
+        // Close: right - left + 2^30 above zero as a signed number; the 2^30 is added before
+        // the subtraction (off the chain), and the left lane is compared with the largest
+        // value, so never chosen. (Only the low half counts.)
+        __m128i biased = _mm_add_epi32(s, _mm_setr_epi32(0, 1 << 30, 0, 0));
+        __asm__("" : "+x"(biased));  // formed beside the shuffle, not regrouped after it
+        const __m128i distance =
+            _mm_sub_epi32(biased, _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1)));
+        const __m128i rightOnly =
+            _mm_cmpgt_epi32(distance, _mm_setr_epi32(0x7FFFFFFF, 0, 0x7FFFFFFF, 0x7FFFFFFF));
+        return {_mm_blendv_epi8(once, twice, rightOnly)};
     }
 };
 

@@ -135,6 +135,58 @@ TEST(Frame, NoiseStatesAdvanceByXorshift)
     EXPECT_EQ(m->state().noiseState[0], 270369u);
 }
 
+// The state before one xorshift step that gives s.
+uint32_t stateBefore(uint32_t s)
+{
+    uint32_t x = s;
+    for (int i = 0; i < 6; ++i) x = s ^ (x << 5);
+    x ^= x >> 17;
+    return x ^ (x << 13) ^ (x << 26);
+}
+
+// The right state's extra step at the edges of "close" (the two new states within 2^30 of each
+// other in either direction, differences taken modulo 2^32), over several frames of one call
+// on either path, with cycles on every frame and frames apart.
+TEST(Frame, StereoNoiseExtraStepAtTheEdges)
+{
+    const uint32_t left = frame::xorshift(0x9E3779B9u);
+    const struct {
+        uint32_t difference;  // right - left after the first step
+        bool close;
+    } rows[] = {{0u, true},
+                {(1u << 30) - 1, true},
+                {1u << 30, false},
+                {(1u << 30) + 1, false},
+                {0u - ((1u << 30) - 1), true},
+                {0u - (1u << 30), false},
+                {1u << 31, false},
+                {0u - 1u, true}};
+    for (auto [path, rate] : {std::pair{FusedPath::Hardware, 48000.0f},
+                              {FusedPath::Hardware, 192000.0f},
+                              {FusedPath::Software, 192000.0f}}) {
+        for (const auto& r : rows) {
+            SCOPED_TRACE(::testing::Message() << int(path) << " " << rate << " " << r.difference);
+            uint32_t expected[2] = {stateBefore(left), stateBefore(left + r.difference)};
+            ASSERT_EQ(frame::xorshift(expected[1]), left + r.difference);
+            auto e = freshEngine<StereoEngine>();
+            e->setFusedPath(path);
+            e->state().noiseState[0] = expected[0];
+            e->state().noiseState[1] = expected[1];
+            float l[3] = {0.5f, 0.25f, 0.125f}, rr[3] = {0.5f, 0.25f, 0.125f};
+            const float* in[2] = {l, rr};
+            float* out[2] = {l, rr};
+            e->process(vstSettings(vstDefaults, rate), in, out, 3);
+            frame::advanceNoiseScalar<2, true>(expected);
+            EXPECT_EQ(expected[1],
+                      r.close ? frame::xorshift(left + r.difference) : left + r.difference);
+            frame::advanceNoiseScalar<2, true>(expected);
+            frame::advanceNoiseScalar<2, true>(expected);
+            EXPECT_EQ(e->state().noiseState[0], expected[0]);
+            EXPECT_EQ(e->state().noiseState[1], expected[1]);
+        }
+    }
+}
+
 TEST(Frame, ResetSeedsFromTheDraws)
 {
     static int draws[] = {0, 0, 7, 32767};

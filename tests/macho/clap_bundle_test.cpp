@@ -4,6 +4,7 @@
 #include "clap_fixture.h"
 #include "darwin_imports.h"
 #include "golden.h"
+#include "seed_check.h"
 
 namespace fenmoor::macho {
 std::vector<ExtraImport> hostImports() { return {}; }  // a CLAP imports nothing of its host
@@ -26,15 +27,7 @@ uint64_t impulseDigest()
     return digest.value;
 }
 
-TEST(ClapBundle, AWrongSeedGeneratorChangesTheOutput)
-{
-    const uint64_t right = impulseDigest();
-    macho::useWrongRand(true);
-    const uint64_t wrong = impulseDigest();
-    macho::useWrongRand(false);
-    EXPECT_NE(wrong, right);
-    EXPECT_EQ(impulseDigest(), right);
-}
+TEST(ClapBundle, AWrongSeedGeneratorChangesTheOutput) { macho::expectSeedDependent(impulseDigest); }
 
 }  // namespace
 }  // namespace fenmoor::claptest

@@ -3,6 +3,7 @@
 // build's, and its noise seeds drawn from the rand it is bound to.
 #include "darwin_imports.h"
 #include "golden.h"
+#include "seed_check.h"
 #include "vst3_fixture.h"
 
 namespace fenmoor::macho {
@@ -25,15 +26,7 @@ uint64_t impulseDigest()
     return digest.value;
 }
 
-TEST(Vst3Bundle, AWrongSeedGeneratorChangesTheOutput)
-{
-    const uint64_t right = impulseDigest();
-    macho::useWrongRand(true);
-    const uint64_t wrong = impulseDigest();
-    macho::useWrongRand(false);
-    EXPECT_NE(wrong, right);
-    EXPECT_EQ(impulseDigest(), right);
-}
+TEST(Vst3Bundle, AWrongSeedGeneratorChangesTheOutput) { macho::expectSeedDependent(impulseDigest); }
 
 }  // namespace
 }  // namespace fenmoor::vst3test

@@ -26,15 +26,8 @@ qemu=(qemu-aarch64)
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fenmoor-release-test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local name=$1; shift
-  if "$@" >"$scratch/last.log" 2>&1; then
-    passed=$((passed + 1)); echo "PASS $name"
-  else
-    failed=$((failed + 1)); echo "FAIL $name"; sed 's/^/    /' "$scratch/last.log" | tail -n 20
-  fi
-}
+# shellcheck source=../support/named_checks.sh
+source "$root/tests/support/named_checks.sh"
 
 # The Linux release being checked (use_linux sets these): its processor as the tarball and the
 # VST3 bundle name it, its Debian architecture, the build that made it and what runs its code.
@@ -274,5 +267,4 @@ macos_zip() {
 }
 check "macos: the zip holds the three checked bundles, signatures whole, read-me and manual" macos_zip
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

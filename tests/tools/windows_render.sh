@@ -9,21 +9,15 @@
 # rand is that generator (CRT-RAND.so, preloaded). Prints one line per check; exits non-zero on
 # a failure.
 set -uo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 win=$1 lin=$2 example=$3 plugins=$4 crt_rand=$5
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fenmoor-win-render.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch" || exit 1
 cp "$example" dry.wav
 
-passed=0 failed=0
-check() {  # check NAME COMMAND...
-  local name=$1; shift
-  if "$@" >"$scratch/last.log" 2>&1; then
-    passed=$((passed + 1)); echo "PASS $name"
-  else
-    failed=$((failed + 1)); echo "FAIL $name"; sed 's/^/    /' "$scratch/last.log" | tail -n 20
-  fi
-}
+# shellcheck source=../support/named_checks.sh
+source "$here/../support/named_checks.sh"
 # Both renderers with the same arguments, each output under its own prefix (w- and l-).
 both() {  # both OUTPUT-NAME ARGUMENTS-BEFORE-IT...
   local out=$1; shift
@@ -105,5 +99,4 @@ errors() {
 }
 check "bad inputs: the same one-line errors and exit codes, nothing written" errors
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+checks_summary

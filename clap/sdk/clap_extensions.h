@@ -1,5 +1,5 @@
 // Our declarations of the CLAP extensions the effect offers (audio ports, parameters, state,
-// latency, tail; render is declared for hosts that ask) and of the host extensions it uses.
+// latency, tail; render is declared for hosts that ask) and of the host extensions it uses (and thread-check, for the test host).
 #pragma once
 
 #include "clap_process.h"
@@ -13,6 +13,7 @@ static const char CLAP_EXT_STATE[] = "clap.state";
 static const char CLAP_EXT_LATENCY[] = "clap.latency";
 static const char CLAP_EXT_TAIL[] = "clap.tail";
 static const char CLAP_EXT_RENDER[] = "clap.render";
+static const char CLAP_EXT_THREAD_CHECK[] = "clap.thread-check";
 
 // Audio ports.
 enum : uint32_t {
@@ -120,6 +121,12 @@ struct clap_plugin_tail_t {
 
 struct clap_host_tail_t {
     void(CLAP_CALL* changed)(const clap_host_t* host);
+};
+
+// Which thread the caller is on, for checks (both may be called from any thread).
+struct clap_host_thread_check_t {
+    bool(CLAP_CALL* is_main_thread)(const clap_host_t* host);
+    bool(CLAP_CALL* is_audio_thread)(const clap_host_t* host);
 };
 
 // Render mode.

@@ -1,5 +1,6 @@
 // Our declarations of the CLAP extensions the effect offers (audio ports, parameters, state,
-// latency, tail; render is declared for hosts that ask) and of the host extensions it uses (and thread-check, for the test host).
+// latency, tail; render is declared for hosts that ask) and of the host extensions it uses
+// (and thread-check, which the test host offers).
 #pragma once
 
 #include "clap_process.h"

@@ -157,6 +157,9 @@ static_assert(sizeof(clap_plugin_params_t) == 48 && offsetof(clap_plugin_params_
 static_assert(sizeof(clap_istream_t) == 16 && sizeof(clap_ostream_t) == 16 &&
                   sizeof(clap_plugin_state_t) == 16 && sizeof(clap_plugin_render_t) == 16,
               "state and render layouts");
+static_assert(offsetof(clap_host_thread_check_t, is_audio_thread) == 8 &&
+                  sizeof(clap_host_thread_check_t) == 16,
+              "thread check layout");
 #else
 static_assert(offsetof(clap_audio_port_info_t, flags) == 260 &&
                   offsetof(clap_audio_port_info_t, port_type) == 268 &&
@@ -171,4 +174,7 @@ static_assert(sizeof(clap_plugin_params_t) == 24 && offsetof(clap_plugin_params_
 static_assert(sizeof(clap_istream_t) == 8 && sizeof(clap_ostream_t) == 8 &&
                   sizeof(clap_plugin_state_t) == 8 && sizeof(clap_plugin_render_t) == 8,
               "state and render layouts");
+static_assert(offsetof(clap_host_thread_check_t, is_audio_thread) == 4 &&
+                  sizeof(clap_host_thread_check_t) == 8,
+              "thread check layout");
 #endif

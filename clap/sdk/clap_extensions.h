@@ -1,5 +1,6 @@
 // Our declarations of the CLAP extensions the effect offers (audio ports, parameters, state,
-// latency, tail; render is declared for hosts that ask) and of the host extensions it uses.
+// latency, tail; render is declared for hosts that ask) and of the host extensions it uses
+// (and thread-check, which the test host offers).
 #pragma once
 
 #include "clap_process.h"
@@ -13,6 +14,7 @@ static const char CLAP_EXT_STATE[] = "clap.state";
 static const char CLAP_EXT_LATENCY[] = "clap.latency";
 static const char CLAP_EXT_TAIL[] = "clap.tail";
 static const char CLAP_EXT_RENDER[] = "clap.render";
+static const char CLAP_EXT_THREAD_CHECK[] = "clap.thread-check";
 
 // Audio ports.
 enum : uint32_t {
@@ -122,6 +124,12 @@ struct clap_host_tail_t {
     void(CLAP_CALL* changed)(const clap_host_t* host);
 };
 
+// Which thread the caller is on, for checks (both may be called from any thread).
+struct clap_host_thread_check_t {
+    bool(CLAP_CALL* is_main_thread)(const clap_host_t* host);
+    bool(CLAP_CALL* is_audio_thread)(const clap_host_t* host);
+};
+
 // Render mode.
 enum : int32_t { CLAP_RENDER_REALTIME = 0, CLAP_RENDER_OFFLINE = 1 };
 
@@ -149,6 +157,9 @@ static_assert(sizeof(clap_plugin_params_t) == 48 && offsetof(clap_plugin_params_
 static_assert(sizeof(clap_istream_t) == 16 && sizeof(clap_ostream_t) == 16 &&
                   sizeof(clap_plugin_state_t) == 16 && sizeof(clap_plugin_render_t) == 16,
               "state and render layouts");
+static_assert(offsetof(clap_host_thread_check_t, is_audio_thread) == 8 &&
+                  sizeof(clap_host_thread_check_t) == 16,
+              "thread check layout");
 #else
 static_assert(offsetof(clap_audio_port_info_t, flags) == 260 &&
                   offsetof(clap_audio_port_info_t, port_type) == 268 &&
@@ -163,4 +174,7 @@ static_assert(sizeof(clap_plugin_params_t) == 24 && offsetof(clap_plugin_params_
 static_assert(sizeof(clap_istream_t) == 8 && sizeof(clap_ostream_t) == 8 &&
                   sizeof(clap_plugin_state_t) == 8 && sizeof(clap_plugin_render_t) == 8,
               "state and render layouts");
+static_assert(offsetof(clap_host_thread_check_t, is_audio_thread) == 4 &&
+                  sizeof(clap_host_thread_check_t) == 8,
+              "thread check layout");
 #endif

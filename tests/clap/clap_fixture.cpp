@@ -28,7 +28,14 @@ std::unique_ptr<ClapInstance> newClap()
     std::string error;
     std::srand(1);
     auto instance = ClapInstance::create(clapLibrary(), error);
-    if (!instance) ADD_FAILURE() << error;
+    if (!instance) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    // Every host call on a thread its rule forbids fails the test that caused it.
+    host::ThreadRules& threads = instance->threads();
+    threads.setReporter([](const char* call) { ADD_FAILURE() << call << " on the wrong thread"; });
+    EXPECT_EQ(threads.violations(), 0) << threads.summary();
     return instance;
 }
 

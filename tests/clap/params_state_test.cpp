@@ -3,6 +3,7 @@
 // the controls.
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "clap_fixture.h"
 #include "controls.h"
@@ -249,6 +250,39 @@ TEST(ClapTail, FollowsTheControlsAndTellsTheHost)
     clap->process(in.channels(), out.channels(), 64, none);
     EXPECT_EQ(clap->tailChanges(), 3);
     EXPECT_LT(clap->tail(), before);
+}
+
+TEST(ClapParamsState, TheHostAnswersWhichThreadAsksAndRecordsCallsOnTheWrongOne)
+{
+    auto clap = runningClap(48000.0);
+    ASSERT_TRUE(clap);
+    const clap_host_t* host = clap->host();
+    const auto* check = static_cast<const clap_host_thread_check_t*>(
+        host->get_extension(host, CLAP_EXT_THREAD_CHECK));
+    const auto* tail =
+        static_cast<const clap_host_tail_t*>(host->get_extension(host, CLAP_EXT_TAIL));
+    ASSERT_TRUE(check && tail);
+    EXPECT_TRUE(check->is_main_thread(host));
+    EXPECT_FALSE(check->is_audio_thread(host));
+    // Blocks on a worker: the tail change the plug-in reports comes from the audio thread.
+    StereoBuffer<float> in(64), out(64);
+    EventList shorter;
+    shorter.add({0, kDamping, 9.0});
+    bool workerMain = true, workerAudio = true;
+    std::thread([&] {
+        workerMain = check->is_main_thread(host);
+        workerAudio = check->is_audio_thread(host);
+        clap->process(in.channels(), out.channels(), 64, shorter);
+    }).join();
+    EXPECT_FALSE(workerMain);
+    EXPECT_FALSE(workerAudio);
+    EXPECT_EQ(clap->tailChanges(), 1);
+    EXPECT_EQ(clap->threads().violations(), 0);
+    // A tail change told from the main thread breaks the rule, and the host says so.
+    clap->threads().setReporter(nullptr);
+    tail->changed(host);
+    EXPECT_EQ(clap->threads().violations(), 1);
+    EXPECT_EQ(clap->threads().summary(), "tail.changed");
 }
 
 }  // namespace

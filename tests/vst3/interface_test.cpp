@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "vst3_fixture.h"
 #include "vst3_support.h"
@@ -323,11 +324,27 @@ TEST(Vst3Parameters, TheControllerKeepsHostValuesWithoutCallingBack)
     EXPECT_EQ(c->setParamNormalized(4, NAN), vst3::kResultFalse);
     EXPECT_EQ(c->setParamNormalized(99, 0.5), vst3::kResultFalse);
     EXPECT_EQ(c->getParamNormalized(99), 0.0);
-    EXPECT_EQ(plugin->handler().calls, 0);
+    EXPECT_EQ(plugin->handler().calls.load(), 0);
     // The processor's values are its own: the state still holds the defaults.
     std::vector<unsigned char> state;
     ASSERT_TRUE(plugin->saveState(state));
     EXPECT_EQ(stateValue(state, 3), 0.54f);
+}
+
+TEST(Vst3Parameters, HandlerCallsOffTheUiThreadAreRecorded)
+{
+    auto plugin = newInstance();
+    ASSERT_TRUE(plugin);
+    vst3host::ComponentHandler& handler = plugin->handler();
+    handler.threads.setReporter(nullptr);
+    EXPECT_EQ(handler.performEdit(3, 0.5), vst3::kResultOk);  // from the UI thread: fine
+    std::thread([&] { handler.beginEdit(3); }).join();
+    {
+        host::ThreadRules::AudioCall audio(handler.threads);  // as if from inside process
+        handler.restartComponent(1);
+    }
+    EXPECT_EQ(handler.threads.violations(), 2);
+    EXPECT_EQ(handler.threads.summary(), "beginEdit, restartComponent");
 }
 
 }  // namespace

@@ -27,7 +27,14 @@ std::unique_ptr<Vst3Plugin> newInstance()
     std::string error;
     std::srand(1);
     std::unique_ptr<Vst3Plugin> plugin = Vst3Plugin::create(module, error);
-    if (!plugin) ADD_FAILURE() << error;
+    if (!plugin) {
+        ADD_FAILURE() << error;
+        return nullptr;
+    }
+    // Every handler call off the UI thread fails the test that caused it.
+    host::ThreadRules& threads = plugin->handler().threads;
+    threads.setReporter([](const char* call) { ADD_FAILURE() << call << " off the UI thread"; });
+    EXPECT_EQ(threads.violations(), 0) << threads.summary();
     return plugin;
 }
 

@@ -90,19 +90,42 @@ ClapInstance::ClapInstance()
     host_.request_process = hostRequest;
     host_.request_callback = hostRequest;
     hostTail_.changed = hostTailChanged;
+    hostThreadCheck_.is_main_thread = hostIsMainThread;
+    hostThreadCheck_.is_audio_thread = hostIsAudioThread;
+}
+
+ClapInstance& ClapInstance::of(const clap_host_t* host)
+{
+    return *static_cast<ClapInstance*>(host->host_data);
 }
 
 const void* CLAP_CALL ClapInstance::hostExtension(const clap_host_t* host, const char* id)
 {
-    auto* self = static_cast<ClapInstance*>(host->host_data);
-    return id && std::strcmp(id, CLAP_EXT_TAIL) == 0 ? &self->hostTail_ : nullptr;
+    ClapInstance& self = of(host);
+    if (!id) return nullptr;
+    if (std::strcmp(id, CLAP_EXT_TAIL) == 0) return &self.hostTail_;
+    if (std::strcmp(id, CLAP_EXT_THREAD_CHECK) == 0) return &self.hostThreadCheck_;
+    return nullptr;
 }
 
+// request_restart, request_process and request_callback may come from any thread.
 void CLAP_CALL ClapInstance::hostRequest(const clap_host_t*) {}
 
 void CLAP_CALL ClapInstance::hostTailChanged(const clap_host_t* host)
 {
-    ++static_cast<ClapInstance*>(host->host_data)->tailChanges_;
+    ClapInstance& self = of(host);
+    self.threads_.needAudio("tail.changed");
+    ++self.tailChanges_;
+}
+
+bool CLAP_CALL ClapInstance::hostIsMainThread(const clap_host_t* host)
+{
+    return of(host).threads_.onMainThread();
+}
+
+bool CLAP_CALL ClapInstance::hostIsAudioThread(const clap_host_t* host)
+{
+    return of(host).threads_.onAudioThread();
 }
 
 std::unique_ptr<ClapInstance> ClapInstance::create(const ClapLibrary& library, std::string& error)
@@ -149,12 +172,14 @@ void ClapInstance::deactivate()
 
 bool ClapInstance::startProcessing()
 {
+    host::ThreadRules::AudioCall audio(threads_);
     processing_ = plugin_->start_processing(plugin_);
     return processing_;
 }
 
 void ClapInstance::stopProcessing()
 {
+    host::ThreadRules::AudioCall audio(threads_);
     plugin_->stop_processing(plugin_);
     processing_ = false;
 }
@@ -181,6 +206,7 @@ int32_t ClapInstance::run(Sample* const* in, Sample* const* out, uint32_t frames
     p.audio_outputs = &output;
     p.audio_inputs_count = p.audio_outputs_count = 1;
     p.in_events = events.list();
+    host::ThreadRules::AudioCall audio(threads_);
     const int32_t status = plugin_->process(plugin_, &p);
     steadyTime_ += frames;
     return status;
@@ -204,7 +230,13 @@ int32_t ClapInstance::process(const double* const* in, double* const* out, uint3
 void ClapInstance::flush(const EventList& events)
 {
     const auto* params = extension<clap_plugin_params_t>(CLAP_EXT_PARAMS);
-    if (params && params->flush) params->flush(plugin_, events.list(), nullptr);
+    if (!params || !params->flush) return;
+    if (!active_) {
+        params->flush(plugin_, events.list(), nullptr);
+        return;
+    }
+    host::ThreadRules::AudioCall audio(threads_);  // an active instance flushes on the audio side
+    params->flush(plugin_, events.list(), nullptr);
 }
 
 std::vector<ParamInfo> ClapInstance::params() const

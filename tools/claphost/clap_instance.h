@@ -3,7 +3,11 @@
 // and processing with parameter events at frames.
 //
 // Threads: everything on one [main-thread] except process(), which stands for the audio
-// thread; events and buffers are prepared before the call, so it allocates nothing.
+// thread; events and buffers are prepared before the call, so it allocates nothing. The host
+// answers clap.thread-check from its thread rules: the main thread is the one that made the
+// instance, the audio thread the one inside start_processing, stop_processing, process or a
+// flush while active. Each host callback checks its caller against its rule and records a
+// violation there.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +17,7 @@
 
 #include "clap_extensions.h"
 #include "clap_library.h"
+#include "thread_rules.h"
 
 namespace fenmoor::claphost {
 
@@ -69,6 +74,9 @@ public:
     }
     // Times the plug-in called the host's tail change so far.
     int tailChanges() const { return tailChanges_; }
+    // The calls the plug-in made to the host on the wrong thread.
+    host::ThreadRules& threads() { return threads_; }
+    const clap_host_t* host() const { return &host_; }
 
     bool activate(double sampleRate, uint32_t minFrames, uint32_t maxFrames);
     void deactivate();
@@ -99,11 +107,16 @@ private:
     static const void* CLAP_CALL hostExtension(const clap_host_t* host, const char* id);
     static void CLAP_CALL hostRequest(const clap_host_t* host);
     static void CLAP_CALL hostTailChanged(const clap_host_t* host);
+    static bool CLAP_CALL hostIsMainThread(const clap_host_t* host);
+    static bool CLAP_CALL hostIsAudioThread(const clap_host_t* host);
+    static ClapInstance& of(const clap_host_t* host);
     template <typename Sample>
     int32_t run(Sample* const* in, Sample* const* out, uint32_t frames, const EventList& events);
 
     clap_host_t host_;
     clap_host_tail_t hostTail_;
+    clap_host_thread_check_t hostThreadCheck_;
+    host::ThreadRules threads_;
     const clap_plugin_t* plugin_ = nullptr;
     bool active_ = false, processing_ = false;
     int tailChanges_ = 0;

@@ -96,6 +96,13 @@ bool setUp(ClapInstance& instance, const Options& o)
     return true;
 }
 
+// A plug-in that called the host on a thread its rules forbid fails the run.
+bool threadsKept(ClapInstance& instance)
+{
+    if (instance.threads().violations() == 0) return true;
+    return fail("the plug-in called the host on the wrong thread: " + instance.threads().summary());
+}
+
 bool run(const Options& o)
 {
     std::string error;
@@ -109,10 +116,11 @@ bool run(const Options& o)
     if (!setUp(*instance, o)) return false;
     if (o.command.name == "info") {
         printAnswers(*library, *instance, std::cout);
-        return true;
+        return threadsKept(*instance);
     }
     fenmoor::host::Sound output;
     if (!renderSound(*instance, input, o.render, output, error)) return fail(error);
+    if (!threadsKept(*instance)) return false;
     instance.reset();
     return fenmoor::host::writeWav(o.command.output, output, error) || fail(error);
 }

@@ -1,5 +1,6 @@
 // The host's side of the interface: a memory byte stream, parameter changes with their value
-// queues, the host context and a component handler that records the edits it receives.
+// queues, the host context and a component handler that records the edits it receives and
+// checks that each came from the UI thread (the host's main thread, outside process).
 //
 // They live on the host's stack or in its objects and are never deleted through release;
 // their counts are kept only so a plug-in's addRef and release balance can be checked.
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "thread_rules.h"
 #include "vst3_audio.h"
 
 namespace fenmoor::vst3host {
@@ -103,27 +105,26 @@ public:
 class ComponentHandler final : public HostObject<vst3::IComponentHandler> {
 public:
     vst3::tresult VST3_API queryInterface(const char* iid, void** obj) override;
-    vst3::tresult VST3_API beginEdit(vst3::ParamID) override
-    {
-        ++calls;
-        return vst3::kResultOk;
-    }
+    vst3::tresult VST3_API beginEdit(vst3::ParamID) override { return received("beginEdit"); }
     vst3::tresult VST3_API performEdit(vst3::ParamID, vst3::ParamValue) override
     {
-        ++calls;
-        return vst3::kResultOk;
+        return received("performEdit");
     }
-    vst3::tresult VST3_API endEdit(vst3::ParamID) override
-    {
-        ++calls;
-        return vst3::kResultOk;
-    }
+    vst3::tresult VST3_API endEdit(vst3::ParamID) override { return received("endEdit"); }
     vst3::tresult VST3_API restartComponent(vst3::int32) override
     {
+        return received("restartComponent");
+    }
+    std::atomic<int> calls{0};  // every callback the plug-in made
+    host::ThreadRules threads;  // the owner marks its process calls
+
+private:
+    vst3::tresult received(const char* call)
+    {
         ++calls;
+        threads.needMain(call);
         return vst3::kResultOk;
     }
-    int calls = 0;  // every callback the plug-in made
 };
 
 }  // namespace fenmoor::vst3host

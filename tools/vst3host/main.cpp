@@ -185,6 +185,9 @@ bool render(const Vst3Module& module, const Options& o)
     const bool ok = o.sampleSize == vst3::kSample64 ? renderBlocks<double>(*plugin, o, sound)
                                                     : renderBlocks<float>(*plugin, o, sound);
     if (!ok) return false;
+    const fenmoor::host::ThreadRules& threads = plugin->handler().threads;
+    if (threads.violations() > 0)
+        return fail("the plug-in called the host off the UI thread: " + threads.summary());
     if (!writeWav(o.command.output, sound, error)) return fail(error);
     if (!o.stateOut.empty()) {
         std::vector<unsigned char> bytes;

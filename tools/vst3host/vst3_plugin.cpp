@@ -158,6 +158,7 @@ vst3::tresult Vst3Plugin::run(Sample* const* in, Sample* const* out, int32_t fra
     data.inputs = &inBus;
     data.outputs = &outBus;
     data.inputParameterChanges = changes;
+    host::ThreadRules::AudioCall audio(handler_.threads);
     return processor_->process(&data);
 }
 

@@ -4,7 +4,8 @@
 // controller; then processing set up and activated on request.
 //
 // [main-thread] everything except process32/process64, which a test may call from any one
-// thread at a time.
+// thread at a time; the handler's thread rules count that thread as the audio thread during
+// the call.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,7 @@
 // printed). The loader's refusals: an import without an implementation is named and the image does
 // not load; files that are no bundle of this machine are refused with their reason; the binding of
 // dyld_stub_binder aborts loudly instead of returning.
+#include <cstring>
 #include <iostream>
 #include <sstream>
 
@@ -50,13 +51,33 @@ TEST(MachoLoader, TheUnwinderFindsTheBundlesFrames)
     std::string error;
     const MachoImage* image = hostedImage(FENMOOR_MACHO_BUNDLE, error);
     ASSERT_NE(image, nullptr) << error;
-    // Functions with a frame description (those compact unwind information cannot describe)
-    // lie somewhere in the image: the unwinder must know some address of it.
-    void* bases[3];
-    int found = 0;
-    for (size_t at = 0; at < image->size(); at += 16)
-        found += _Unwind_Find_FDE(image->base() + at, bases) != nullptr;
-    EXPECT_GT(found, 0);
+    const MachoImage::Frames& frames = image->frames();
+    ASSERT_NE(frames.registered, nullptr);
+    // Each FDE's start, as the image's own __eh_frame gives it (the bundles' CIEs all give FDE
+    // starts as 8-byte pc-relative pointers, encoding 0x10, right after the CIE pointer), must
+    // lead the unwinder to an FDE of the registered copy that covers it. FDEs may overlap, so
+    // the one answering need not be the one asked about. A copy whose pointers were not moved,
+    // or moved wrongly, claims other addresses.
+    int fdes = 0;
+    for (size_t at = 0; at + 16 <= frames.size;) {
+        uint32_t length, cie;
+        std::memcpy(&length, frames.section + at, 4);
+        std::memcpy(&cie, frames.section + at + 4, 4);
+        if (length == 0 || at + 4 + length > frames.size) break;
+        if (cie != 0) {
+            int64_t relative;
+            std::memcpy(&relative, frames.section + at + 8, 8);
+            const uint8_t* start = frames.section + at + 8 + relative;
+            void* bases[3] = {};  // text, data, function
+            const auto* fde = static_cast<const uint8_t*>(_Unwind_Find_FDE(start, bases));
+            EXPECT_TRUE(fde >= frames.registered && fde < frames.registered + frames.size &&
+                        bases[2] <= start)
+                << "FDE at section offset " << at;
+            ++fdes;
+        }
+        at += 4 + length;
+    }
+    EXPECT_GT(fdes, 0);
 }
 #endif
 

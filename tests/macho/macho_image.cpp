@@ -3,6 +3,8 @@
 // <mach-o/fat.h>); they are written out here, as this machine has no such headers.
 #include "macho_image.h"
 
+#include "eh_frames.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,7 +15,7 @@
 #include <set>
 
 // The process's unwinder (libgcc): registers a list of CIEs and FDEs that ends with a zero
-// length word.
+// length word (a copy of __eh_frame, see eh_frames.h).
 extern "C" void __register_frame(void* begin);
 extern "C" void __deregister_frame(void* begin);
 
@@ -149,6 +151,7 @@ struct Loader {
     DyldInfo info;
     bool haveInfo = false;
     uint64_t lowest = UINT64_MAX, highest = 0;
+    uint64_t frameRoom = 0;  // mapped after `highest` for the copy of __eh_frame
     uint8_t* base = nullptr;
     std::string error;
 
@@ -245,7 +248,12 @@ struct Loader {
         const size_t page = size_t(sysconf(_SC_PAGESIZE));
         if (lowest % page) return fail("segments are not page-aligned");
         highest = (highest + page - 1) / page * page;  // __LINKEDIT may end inside a page
-        const uint64_t span = highest - lowest;
+        // The copy of __eh_frame goes right after the image, so that its 4-byte pc-relative
+        // pointers still reach the image.
+        const Section* frames = section("__TEXT", "__eh_frame");
+        if (frames && frames->addr >= lowest && frames->size <= highest - lowest)
+            frameRoom = (frames->size + 4 + page - 1) / page * page;
+        const uint64_t span = highest - lowest + frameRoom;
         void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED) return fail("cannot map " + std::to_string(span) + " bytes");
         base = static_cast<uint8_t*>(p);
@@ -489,7 +497,7 @@ std::unique_ptr<MachoImage> MachoImage::load(const std::string& path, const Impo
     loader.size = size;
     auto failed = [&]() {
         error = path + " (" + architecture() + "): " + loader.error;
-        if (loader.base) munmap(loader.base, loader.highest - loader.lowest);
+        if (loader.base) munmap(loader.base, loader.highest - loader.lowest + loader.frameRoom);
         return nullptr;
     };
     if (!loader.parseCommands() || !loader.map() || !loader.rebase()) return failed();
@@ -511,20 +519,25 @@ std::unique_ptr<MachoImage> MachoImage::load(const std::string& path, const Impo
     image->exportTrie_.assign(loader.file + info.exportOff,
                               loader.file + info.exportOff + info.exportSize);
 
-    // x86_64 exception frames: the section is followed by at least one zero word in its
-    // segment (the list's end for the unwinder), or it is not registered and the load fails.
+    // x86_64 exception frames: registered as a copy that ends the list whatever follows the
+    // section in the image.
     if (const Section* frames = loader.section("__TEXT", "__eh_frame")) {
-        const uint8_t* end = loader.at(frames->addr + frames->size);
-        uint64_t segmentEnd = 0;
-        for (const Segment& segment : loader.segments)
-            if (segment.name == frames->segment) segmentEnd = segment.vmaddr + segment.vmsize;
-        if (frames->addr + frames->size + 4 > segmentEnd || read<uint32_t>(end) != 0)
-            return loader.fail("__eh_frame has no end marker after it"), failed();
-        image->registeredFrames_ = loader.at(frames->addr);
+        if (loader.frameRoom == 0 || frames->addr > loader.highest ||
+            frames->size > loader.highest - frames->addr)
+            return loader.fail("__eh_frame lies outside the image"), failed();
+        uint8_t* copy = loader.at(loader.highest);
+        std::string reason;
+        if (!copyFrames(loader.at(frames->addr), frames->size, copy, reason))
+            return loader.fail("__eh_frame: " + reason), failed();
+        if (mprotect(copy, loader.frameRoom, PROT_READ) != 0)
+            return loader.fail("mprotect failed on the copy of __eh_frame"), failed();
+        image->registeredFrames_ = copy;
+        image->frames_ = {loader.at(frames->addr), copy, frames->size};
     }
     if (!loader.protect()) return failed();
     image->base_ = loader.base;
     image->span_ = loader.highest - loader.lowest;
+    image->mapped_ = image->span_ + loader.frameRoom;
     if (image->registeredFrames_) __register_frame(image->registeredFrames_);
     loader.runInitialisers();
     return image;
@@ -533,7 +546,7 @@ std::unique_ptr<MachoImage> MachoImage::load(const std::string& path, const Impo
 MachoImage::~MachoImage()
 {
     if (registeredFrames_) __deregister_frame(registeredFrames_);
-    if (base_) munmap(base_, span_);
+    if (base_) munmap(base_, mapped_);
 }
 
 void* MachoImage::symbol(const std::string& name) const

@@ -57,6 +57,14 @@ public:
     // The mapped image: its lowest segment's address and the bytes up to the end of the last.
     const uint8_t* base() const { return base_; }
     size_t size() const { return span_; }
+    // The x86_64 exception frames: __eh_frame in the image and the copy registered with the
+    // unwinder (null when the slice has none).
+    struct Frames {
+        const uint8_t* section = nullptr;
+        const uint8_t* registered = nullptr;
+        size_t size = 0;
+    };
+    const Frames& frames() const { return frames_; }
 
     // This machine's Mach-O CPU type name ("x86_64" or "arm64").
     static const char* architecture();
@@ -66,9 +74,11 @@ private:
     std::string path_;
     uint8_t* base_ = nullptr;  // the mapping; the image's lowest segment address maps here
     size_t span_ = 0;
+    size_t mapped_ = 0;  // the image and the room for the copy of its exception frames
     std::vector<uint8_t> exportTrie_;
     std::vector<BoundImport> imports_;
     void* registeredFrames_ = nullptr;
+    Frames frames_;
 };
 
 }  // namespace fenmoor::macho

@@ -68,15 +68,6 @@ void CaseRunner::render(uint64_t frames)
     }
 }
 
-const BlockSettings& CaseRunner::blockSettings()
-{
-    if (stereo_)
-        return settingsCache_.settings(controls_, case_.sampleRate, CycleStepPrecision::Single,
-                                       VstEntryPrecision::Single);
-    sliceSettings_ = auBlockSettings(controls_, case_.sampleRate);
-    return sliceSettings_;
-}
-
 void CaseRunner::renderFrames(uint32_t frames)
 {
     const float* in[2] = {silence_.data(), silence_.data()};
@@ -87,11 +78,17 @@ void CaseRunner::renderFrames(uint32_t frames)
     }
     float* out[2] = {output_[0].data(), output_[1].data()};
 
-    const BlockSettings& settings = blockSettings();
-    if (stereo_)
-        stereo_->process(settings, in, out, frames);
-    else
-        kernels_->process(settings, in, out, frames);
+    // The settings as each entry point takes them: the stereo effect's cache at the call, an
+    // Audio Unit slice derived afresh.
+    if (stereo_) {
+        stereo_->process(
+            settingsCache_.settings(controls_, case_.sampleRate, CycleStepPrecision::Single,
+                                    VstEntryPrecision::Single),
+            in, out, frames);
+    } else {
+        sliceSettings_ = auBlockSettings(controls_, case_.sampleRate);
+        kernels_->process(sliceSettings_, in, out, frames);
+    }
     lastOutput_ = output_[0][frames - 1];
 }
 

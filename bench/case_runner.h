@@ -42,7 +42,6 @@ public:
 
 private:
     void renderFrames(uint32_t frames);
-    const BlockSettings& blockSettings();
 
     BenchCase case_;
     float controls_[controlCount];

@@ -123,16 +123,13 @@ BlockSettings vstBlockSettings(const float controls[controlCount], float sampleR
     return s;
 }
 
-void VstSettingsCache::derive(const uint32_t (&key)[keyWords], CycleStepPrecision cycle,
-                              VstEntryPrecision entry)
+void VstSettingsCache::derive(const float controls[controlCount], float sampleRate,
+                              CycleStepPrecision cycle, VstEntryPrecision entry)
 {
-    float controls[controlCount];
-    float sampleRate;
-    std::memcpy(controls, key, sizeof controls);
-    std::memcpy(&sampleRate, key + controlCount, sizeof sampleRate);
     settings_ = vstBlockSettings(controls, sampleRate, cycle, entry);
-    std::memcpy(key_, key, sizeof key_);
-    valid_ = true;
+    std::memcpy(controls_, controls, sizeof controls_);
+    std::memcpy(&rate_, &sampleRate, sizeof rate_);
+    precisions_ = precisions(cycle, entry);
 }
 
 BlockSettings auBlockSettings(const float controls[controlCount], double sampleRate)

@@ -62,21 +62,29 @@ public:
     const BlockSettings& settings(const float controls[controlCount], float sampleRate,
                                   CycleStepPrecision cycle, VstEntryPrecision entry)
     {
-        uint32_t key[keyWords];
-        std::memcpy(key, controls, sizeof(float) * controlCount);
-        std::memcpy(key + controlCount, &sampleRate, sizeof sampleRate);
-        key[controlCount + 1] = (cycle == CycleStepPrecision::Double ? 1u : 0u) |
-                                (entry == VstEntryPrecision::Double ? 2u : 0u);
-        if (!valid_ || std::memcmp(key, key_, sizeof key) != 0) derive(key, cycle, entry);
+        uint32_t rate;
+        std::memcpy(&rate, &sampleRate, sizeof rate);
+        // Compared where they are, with no copy of them made first; the precisions word of a
+        // cache that never derived matches no call.
+        if (std::memcmp(controls, controls_, sizeof controls_) != 0 || rate != rate_ ||
+            precisions(cycle, entry) != precisions_)
+            derive(controls, sampleRate, cycle, entry);
         return settings_;
     }
 
 private:
-    static constexpr int keyWords = controlCount + 2;
-    void derive(const uint32_t (&key)[keyWords], CycleStepPrecision cycle, VstEntryPrecision entry);
+    static constexpr uint32_t precisions(CycleStepPrecision cycle, VstEntryPrecision entry)
+    {
+        return (cycle == CycleStepPrecision::Double ? 1u : 0u) |
+               (entry == VstEntryPrecision::Double ? 2u : 0u);
+    }
+    void derive(const float controls[controlCount], float sampleRate, CycleStepPrecision cycle,
+                VstEntryPrecision entry);
 
-    uint32_t key_[keyWords] = {};
-    bool valid_ = false;
+    // The stored values of the last derivation, bit for bit.
+    uint32_t controls_[controlCount] = {};
+    uint32_t rate_ = 0;
+    uint32_t precisions_ = ~0u;
     BlockSettings settings_;
 };
 

@@ -258,22 +258,38 @@ void dispatch(EngineState<N>& st, ChunkScratch<N>& scratch, FusedPath path, cons
         dispatchForm<false, N, Form>(st, scratch, path, s, in, out, frames, stride);
 }
 
+// A block without a dry share: its frames, then the settling (out of line, so that every other
+// block's call ends with its frame loop and keeps no registers for after it).
+template <int N, FusedForm Form, class Sample>
+__attribute__((noinline)) void dispatchSettled(EngineState<N>& st, ChunkScratch<N>& scratch,
+                                               FusedPath path, const BlockSettings& s,
+                                               const Sample* const* in, Sample* const* out,
+                                               uint32_t frames, uint32_t stride)
+{
+    dispatch<N, Form>(st, scratch, path, s, in, out, frames, stride);
+    settleSilentMix(st, out, frames, stride);
+}
+
 }  // namespace
 
 template <int Channels, FusedForm Form>
 void Engine<Channels, Form>::process(const BlockSettings& settings, const float* const* in,
                                      float* const* out, uint32_t frames, uint32_t stride)
 {
-    dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
-    if (settings.wetAmount == 1.0f) settleSilentMix(state_, out, frames, stride);
+    if (settings.wetAmount == 1.0f)
+        dispatchSettled<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
+    else
+        dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
 }
 
 template <int Channels, FusedForm Form>
 void Engine<Channels, Form>::process(const BlockSettings& settings, const double* const* in,
                                      double* const* out, uint32_t frames, uint32_t stride)
 {
-    dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
-    if (settings.wetAmount == 1.0f) settleSilentMix(state_, out, frames, stride);
+    if (settings.wetAmount == 1.0f)
+        dispatchSettled<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
+    else
+        dispatch<Channels, Form>(state_, scratch_, path_, settings, in, out, frames, stride);
 }
 
 }  // namespace fenmoor

@@ -257,5 +257,20 @@ TEST(BlockSettings, CacheFollowsEveryInput)
     }
 }
 
+// A cache that never derived holds no settings: its first call derives even when the stored
+// values and the rate are all zero bits, the very bits of its empty record.
+TEST(BlockSettings, CacheDerivesOnItsFirstCallWhateverTheValues)
+{
+    const float zeros[6] = {};
+    VstSettingsCache cache;
+    const BlockSettings want =
+        vstBlockSettings(zeros, 0.0f, CycleStepPrecision::Single, VstEntryPrecision::Single);
+    const BlockSettings& got =
+        cache.settings(zeros, 0.0f, CycleStepPrecision::Single, VstEntryPrecision::Single);
+    EXPECT_EQ(got.wetAmount, want.wetAmount);
+    EXPECT_EQ(got.feedbackGain, want.feedbackGain);
+    EXPECT_EQ(got.cycleStep, want.cycleStep);
+}
+
 }  // namespace
 }  // namespace fenmoor

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #include "engine.h"
 
@@ -30,18 +31,22 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
     frame::FrameClock<L, N> clock(st);
     V prev = L::load(st.prevCycleOut);
     V last = L::load(st.lastCycleOut);
-    for (uint32_t i = 0; i < frames; ++i) {
+    const auto one = [&](auto prime) {
         // All inputs of a frame are read before any output is written (in-place buffers).
-        float x[N];
-        for (int ch = 0; ch < N; ++ch) x[ch] = static_cast<float>(from[ch][0]);
         float y[N];
-        frame::run<L>(st, f, clock, prev, last, x, y);
+        frame::run<L, decltype(prime)::value>(
+            st, f, clock, prev, last, [&] { return L::gather(from); }, y);
         for (int ch = 0; ch < N; ++ch) {
             to[ch][0] = static_cast<Sample>(y[ch]);
             from[ch] += stride;
             to[ch] += stride;
         }
-    }
+    };
+    // The frames up to the first cycle that primes (after a reset or a longer count: rare), then
+    // the rest with no priming test.
+    uint32_t i = 0;
+    for (; i < frames && frame::primeDue(st, f.distanceCount); ++i) one(std::true_type{});
+    for (; i < frames; ++i) one(std::false_type{});
     clock.storeTo(st);
     L::store(st.prevCycleOut, prev);
     L::store(st.lastCycleOut, last);
@@ -62,13 +67,12 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame
         int cycles = 0;
         for (uint32_t i = 0; i < n; ++i) {
             // Every input of the chunk is read before any of its outputs is written.
-            float x[N];
-            for (int ch = 0; ch < N; ++ch)
-                x[ch] = static_cast<float>(src[ch][size_t(start + i) * stride]);
             clock.accum = clock.accum + f.cycleStep;
             if (clock.accum > frame::cycleThreshold) {
+                const Sample* at[N];
+                for (int ch = 0; ch < N; ++ch) at[ch] = src[ch] + size_t(start + i) * stride;
                 L::store(scratch.chainInput[cycles],
-                         frame::cycleNetwork<L>(st, f, frame::guarded<L>(clock.noise, x)));
+                         frame::cycleNetwork<L>(st, f, frame::guarded<L, N>(clock.noise, L::gather(at))));
                 ++cycles;
                 clock.accum = 0.0f;
             }

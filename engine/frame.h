@@ -43,15 +43,16 @@ inline float guardInput(float x, uint32_t noise)
 // The input guard for every channel: a sample below 1.18e-23 in magnitude (zero included), NaN
 // or infinite is replaced by the channel's noise value; one beyond the input bound is held at it.
 template <class L, int N>
-inline typename L::V guarded(typename L::Noise noise, const float (&x)[N])
+inline typename L::V guarded(typename L::Noise noise, typename L::V input)
 {
-    typename L::V v = L::gather(x);
+    typename L::V v = input;
     if (__builtin_expect(L::guardQuiet(v, noise, nearSilenceFloat, inputBound, noiseScale), 1))
         return v;
     uint32_t states[N];
     L::noiseStates(noise, states);
     alignas(8) float safe[N];
-    for (int ch = 0; ch < N; ++ch) safe[ch] = guardInput(x[ch], states[ch]);
+    L::store(safe, input);
+    for (int ch = 0; ch < N; ++ch) safe[ch] = guardInput(safe[ch], states[ch]);
     return L::load(safe);
 }
 
@@ -86,15 +87,16 @@ struct FrameClock {
 
 // One frame for every channel of the state, the cycle's result formed at once (no whole
 // smoothing stage is in use). x holds the inputs, y receives the outputs; prev and last are the
-// results of the two cycles before.
-template <class L, int N>
+// results of the two cycles before. input() gives the frame's samples (read on a cycle only).
+// Prime: the frame primes the distance cells, as every frame must while primeDue() holds.
+template <class L, bool Prime, int N, class Input>
 inline void run(EngineState<N>& st, const FrameValues<L>& f, FrameClock<L, N>& clock,
-                typename L::V& prev, typename L::V& last, const float (&x)[N], float (&y)[N])
+                typename L::V& prev, typename L::V& last, Input input, float (&y)[N])
 {
     clock.accum = clock.accum + f.cycleStep;
     if (clock.accum > cycleThreshold) {
-        const typename L::V u = cycleNetwork<L>(st, f, guarded<L>(clock.noise, x));
-        prime<L>(st, f.distanceCount, u);
+        const typename L::V u = cycleNetwork<L>(st, f, guarded<L, N>(clock.noise, input()));
+        if constexpr (Prime) prime<L>(st, f.distanceCount, u);
         prev = last;
         last = u;
         clock.accum = 0.0f;

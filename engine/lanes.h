@@ -107,13 +107,23 @@ inline void advanceNoiseScalar(uint32_t* state)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
+// Every bit set, -1 in each lane: one instruction, so a position steps on by subtracting it
+// instead of adding a constant one that would have to be built or kept in a register.
+inline __m128i allOnes()
+{
+    __m128i any = _mm_setzero_si128();
+    any = _mm_cmpeq_epi32(any, any);
+    __asm__("" : "+x"(any));  // kept as it is, not folded into an addition of a built one
+    return any;
+}
+
 // All sixteen matrix positions in four integer vectors (SSE2, on every x86 build): add one,
 // zero those beyond their last cell.
 inline MatrixPositions advancedPositions(const MatrixPositions& p)
 {
     static_assert(sizeof(MatrixPositions) == 64, "sixteen packed positions");
     const __m128i* in = reinterpret_cast<const __m128i*>(&p);
-    const __m128i one = _mm_set1_epi32(1);
+    const __m128i minusOne = allOnes();
     __m128i last[matrixStages];
     for (int k = 0; k < matrixStages; ++k) {
         const int32_t* b = matrixBounds[k];
@@ -122,7 +132,7 @@ inline MatrixPositions advancedPositions(const MatrixPositions& p)
     MatrixPositions n;
     __m128i* out = reinterpret_cast<__m128i*>(&n);
     for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_add_epi32(_mm_loadu_si128(in + k), one);
+        const __m128i v = _mm_sub_epi32(_mm_loadu_si128(in + k), minusOne);
         _mm_storeu_si128(out + k, _mm_andnot_si128(_mm_cmpgt_epi32(v, last[k]), v));
     }
     return n;
@@ -132,13 +142,14 @@ inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bo
 {
     static_assert(sizeof(EarlyPositions) == 16, "four packed positions");
     const __m128i bound = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds));
-    const __m128i one = _mm_set1_epi32(1);
-    const __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)), one);
+    const __m128i minusOne = allOnes();
+    const __m128i v =
+        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)), minusOne);
     const __m128i wraps = _mm_cmpgt_epi32(v, bound);
     EarlyStep e;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.next), _mm_andnot_si128(wraps, v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.read),
-                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
+                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_sub_epi32(bound, minusOne))));
     return e;
 }
 
@@ -232,7 +243,14 @@ struct PortableLanes {
     {
         for (int i = 0; i < N; ++i) p[i] = a.v[i];
     }
-    static V gather(const float (&x)[N]) { return load(x); }
+    // A frame's samples, one per channel, from where they lie.
+    template <class Sample>
+    static V gather(const Sample* const (&at)[N])
+    {
+        V r;
+        for (int i = 0; i < N; ++i) r.v[i] = static_cast<float>(at[i][0]);
+        return r;
+    }
     static V splat(float s)
     {
         V r;
@@ -331,14 +349,15 @@ struct PairLanes {
     {
         return {_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)))};
     }
-    static inline void store(float* p, V a)
-    {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(a.x));
-    }
+    // (A store of two floats, not of a 64-bit integer: a value stored on either side of a
+    // branch then stays in its vector register.)
+    static inline void store(float* p, V a) { _mm_storel_pi(reinterpret_cast<__m64*>(p), a.x); }
     // The channels' samples of a frame, each taken alone (the upper half zero).
-    static inline V gather(const float (&x)[2])
+    template <class Sample>
+    static inline V gather(const Sample* const (&at)[2])
     {
-        return {_mm_unpacklo_ps(_mm_set_ss(x[0]), _mm_set_ss(x[1]))};
+        return {_mm_unpacklo_ps(_mm_set_ss(static_cast<float>(at[0][0])),
+                                _mm_set_ss(static_cast<float>(at[1][0])))};
     }
     // The upper half is never read: zero there lets a constant be an operand in memory instead
     // of a broadcast in code.
@@ -348,19 +367,22 @@ struct PairLanes {
     static inline V add(V a, V b) { return {_mm_add_ps(a.x, b.x)}; }
     static inline V sub(V a, V b) { return {_mm_sub_ps(a.x, b.x)}; }
     static inline V mul(V a, V b) { return {_mm_mul_ps(a.x, b.x)}; }
-    static inline V neg(V a) { return {_mm_xor_ps(a.x, _mm_set1_ps(-0.0f))}; }
+    static inline V neg(V a) { return {_mm_xor_ps(a.x, _mm_setr_ps(-0.0f, -0.0f, 0.0f, 0.0f))}; }
     // One test passes the common case, every channel within low..high; the substitute is formed
     // only when a channel is quiet, for both channels then, from the states `states()` gives.
+    // The upper half of `a` is zero (gather), and so are the bounds' upper halves: those lanes
+    // pass every test, and the bounds are operands in memory.
     template <class States>
     static inline bool guardQuietWith(V& a, States states, float low, float high, double scale)
     {
-        const __m128 m = _mm_and_ps(a.x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)));
-        const __m128 ordinary =
-            _mm_and_ps(_mm_cmple_ps(_mm_set1_ps(low), m), _mm_cmple_ps(m, _mm_set1_ps(high)));
-        if ((_mm_movemask_ps(ordinary) & 3) == 3) return true;
-        if ((_mm_movemask_ps(_mm_cmple_ps(m, _mm_set1_ps(high))) & 3) != 3)
-            return false;  // NaN too
-        const __m128 quiet = _mm_cmplt_ps(m, _mm_set1_ps(low));
+        const __m128 lows = _mm_setr_ps(low, low, 0.0f, 0.0f);
+        const __m128 highs = _mm_setr_ps(high, high, 0.0f, 0.0f);
+        const __m128 m =
+            _mm_and_ps(a.x, _mm_castsi128_ps(_mm_setr_epi32(0x7FFFFFFF, 0x7FFFFFFF, 0, 0)));
+        const __m128 ordinary = _mm_and_ps(_mm_cmpge_ps(m, lows), _mm_cmple_ps(m, highs));
+        if (_mm_movemask_ps(ordinary) == 15) return true;
+        if (_mm_movemask_ps(_mm_cmple_ps(m, highs)) != 15) return false;  // NaN too
+        const __m128 quiet = _mm_cmplt_ps(m, lows);
         // The unsigned states as doubles, exactly: 2^52 + s built in the bits, less 2^52.
         const __m128i bits =
             _mm_unpacklo_epi32(states(), _mm_setr_epi32(0x43300000, 0x43300000, 0, 0));
@@ -387,6 +409,15 @@ struct PairLanes {
 
 // The VST effect's stereo pair with the hardware fused multiply-add.
 struct StereoLanes : PairLanes {
+    // The frame's two samples: one load, one insert from memory (the upper half zero).
+    template <class Sample>
+    FENMOOR_FMA_TARGET static inline V gather(const Sample* const (&at)[2])
+    {
+        if constexpr (std::is_same_v<Sample, float>)
+            return {_mm_insert_ps(_mm_load_ss(at[0]), _mm_load_ss(at[1]), 0x10)};
+        else
+            return PairLanes::gather(at);
+    }
     FENMOOR_FMA_TARGET static inline V fused(V x, V y, V z)
     {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
@@ -394,14 +425,16 @@ struct StereoLanes : PairLanes {
     FENMOOR_FMA_TARGET static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
     // As advancedNoisePair, the extra step taken by one blend (for blocks with a cycle on every
     // frame, where the network's work, not this chain of two steps and the blend, sets the pace).
+    // The left lane is compared with the largest value, so never chosen; the upper lanes hold
+    // zero states, never above it either.
     FENMOOR_FMA_TARGET static inline Noise advancedNoise(Noise n)
     {
         const __m128i s = xorshiftVector(n);
         const __m128i swapped = _mm_shuffle_epi32(s, _MM_SHUFFLE(3, 2, 0, 1));
         const __m128i distance =
-            _mm_add_epi32(_mm_sub_epi32(s, swapped), _mm_setr_epi32(1 << 30, 1 << 30, 0, 0));
-        const __m128i close = _mm_cmpgt_epi32(distance, _mm_setzero_si128());
-        const __m128i rightOnly = _mm_and_si128(close, _mm_setr_epi32(0, -1, 0, 0));
+            _mm_add_epi32(_mm_sub_epi32(s, swapped), _mm_setr_epi32(0, 1 << 30, 0, 0));
+        const __m128i rightOnly =
+            _mm_cmpgt_epi32(distance, _mm_setr_epi32(0x7FFFFFFF, 0, 0x7FFFFFFF, 0x7FFFFFFF));
         return _mm_blendv_epi8(s, xorshiftVector(s), rightOnly);
     }
 };

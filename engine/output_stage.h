@@ -30,12 +30,20 @@ inline typename L::V outputStage(EngineState<N>& st, const FrameValues<L>& f,
 }
 
 // Priming: a count above every count used since the reset fills the cells from the mark up
-// with u, for every channel from the same mark.
+// with u, for every channel from the same mark. Once a cycle has primed, no cycle of the same
+// block can: the mark is then the block's count, or beyond the last cell.
+template <int N>
+inline bool primeDue(const EngineState<N>& st, int32_t count)
+{
+    const int32_t mark = st.distanceHighWater;
+    return count > mark && mark <= distanceStages;
+}
+
 template <class L, int N>
 inline void prime(EngineState<N>& st, int32_t count, typename L::V u)
 {
-    const int32_t mark = st.distanceHighWater;
-    if (count > mark && mark <= distanceStages) {
+    if (primeDue(st, count)) {
+        const int32_t mark = st.distanceHighWater;
         for (int i = mark; i < distanceStages; ++i) L::store(st.distanceTaps[i], u);
         st.distanceHighWater = count;
     }

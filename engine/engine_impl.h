@@ -33,11 +33,10 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
     V last = L::load(st.lastCycleOut);
     const auto one = [&](auto prime) {
         // All inputs of a frame are read before any output is written (in-place buffers).
-        float y[N];
         frame::run<L, decltype(prime)::value>(
-            st, f, clock, prev, last, [&] { return L::gather(from); }, y);
+            st, f, clock, prev, last, [&] { return L::gather(from); },
+            [&](V y) { L::scatter(to, y); });
         for (int ch = 0; ch < N; ++ch) {
-            to[ch][0] = static_cast<Sample>(y[ch]);
             from[ch] += stride;
             to[ch] += stride;
         }
@@ -96,10 +95,9 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame
             const V prev = L::load(scratch.results[c]);
             const V out = L::add(prev, L::mul(L::sub(L::load(scratch.results[c + 1]), prev),
                                               L::broadcast(scratch.weight[i])));
-            float y[N];
-            L::store(y, out);
-            for (int ch = 0; ch < N; ++ch)
-                dst[ch][size_t(start + i) * stride] = static_cast<Sample>(y[ch]);
+            Sample* at[N];
+            for (int ch = 0; ch < N; ++ch) at[ch] = dst[ch] + size_t(start + i) * stride;
+            L::scatter(at, out);
         }
     }
     clock.storeTo(st);

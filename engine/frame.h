@@ -87,11 +87,12 @@ struct FrameClock {
 
 // One frame for every channel of the state, the cycle's result formed at once (no whole
 // smoothing stage is in use). x holds the inputs, y receives the outputs; prev and last are the
-// results of the two cycles before. input() gives the frame's samples (read on a cycle only).
-// Prime: the frame primes the distance cells, as every frame must while primeDue() holds.
-template <class L, bool Prime, int N, class Input>
+// results of the two cycles before. input() gives the frame's samples (read on a cycle only),
+// output(y) takes its outputs. Prime: the frame primes the distance cells, as every frame must
+// while primeDue() holds.
+template <class L, bool Prime, int N, class Input, class Output>
 inline void run(EngineState<N>& st, const FrameValues<L>& f, FrameClock<L, N>& clock,
-                typename L::V& prev, typename L::V& last, Input input, float (&y)[N])
+                typename L::V& prev, typename L::V& last, Input input, Output output)
 {
     clock.accum = clock.accum + f.cycleStep;
     if (clock.accum > cycleThreshold) {
@@ -101,7 +102,7 @@ inline void run(EngineState<N>& st, const FrameValues<L>& f, FrameClock<L, N>& c
         last = u;
         clock.accum = 0.0f;
     }
-    L::store(y, L::add(prev, L::mul(L::sub(last, prev), L::broadcast(clock.accum))));
+    output(L::add(prev, L::mul(L::sub(last, prev), L::broadcast(clock.accum))));
 
     // Noise advance; in stereo the right state steps once more when the two are close.
     clock.noise = L::advancedNoise(clock.noise);

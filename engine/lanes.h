@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "engine_state.h"
@@ -251,6 +252,12 @@ struct PortableLanes {
         for (int i = 0; i < N; ++i) r.v[i] = static_cast<float>(at[i][0]);
         return r;
     }
+    // A frame's outputs, one per channel, to where they go.
+    template <class Sample>
+    static void scatter(Sample* const (&to)[N], V a)
+    {
+        for (int i = 0; i < N; ++i) to[i][0] = static_cast<Sample>(a.v[i]);
+    }
     static V splat(float s)
     {
         V r;
@@ -356,8 +363,17 @@ struct PairLanes {
     template <class Sample>
     static inline V gather(const Sample* const (&at)[2])
     {
-        return {_mm_unpacklo_ps(_mm_set_ss(static_cast<float>(at[0][0])),
-                                _mm_set_ss(static_cast<float>(at[1][0])))};
+        if constexpr (std::is_same_v<Sample, float>)
+            return {_mm_unpacklo_ps(_mm_load_ss(at[0]), _mm_load_ss(at[1]))};
+        else
+            return {_mm_unpacklo_ps(_mm_set_ss(static_cast<float>(at[0][0])),
+                                    _mm_set_ss(static_cast<float>(at[1][0])))};
+    }
+    template <class Sample>
+    static inline void scatter(Sample* const (&to)[2], V a)
+    {
+        to[0][0] = static_cast<Sample>(_mm_cvtss_f32(a.x));
+        to[1][0] = static_cast<Sample>(_mm_cvtss_f32(_mm_shuffle_ps(a.x, a.x, 1)));
     }
     // The upper half is never read: zero there lets a constant be an operand in memory instead
     // of a broadcast in code.
@@ -417,6 +433,17 @@ struct StereoLanes : PairLanes {
             return {_mm_insert_ps(_mm_load_ss(at[0]), _mm_load_ss(at[1]), 0x10)};
         else
             return PairLanes::gather(at);
+    }
+    template <class Sample>
+    FENMOOR_FMA_TARGET static inline void scatter(Sample* const (&to)[2], V a)
+    {
+        if constexpr (std::is_same_v<Sample, float>) {
+            _mm_store_ss(to[0], a.x);
+            const int right = _mm_extract_ps(a.x, 1);  // the bits, stored as they are
+            std::memcpy(to[1], &right, sizeof right);
+        } else {
+            PairLanes::scatter(to, a);
+        }
     }
     FENMOOR_FMA_TARGET static inline V fused(V x, V y, V z)
     {

@@ -71,7 +71,7 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame
                 const Sample* at[N];
                 for (int ch = 0; ch < N; ++ch) at[ch] = src[ch] + size_t(start + i) * stride;
                 L::store(scratch.chainInput[cycles],
-                         frame::cycleNetwork<L>(st, f, frame::guarded<L, N>(clock.noise, L::gather(at))));
+                         frame::cycleNetwork<L>(st, f, clock, frame::guarded<L, N>(clock.noise, L::gather(at))));
                 ++cycles;
                 clock.accum = 0.0f;
             }

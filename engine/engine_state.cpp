@@ -30,7 +30,7 @@ void EngineState<Channels>::clearMatrix(int c)
 template <int Channels>
 void EngineState<Channels>::resetShared()
 {
-    matrix = MatrixPositions{};
+    setMatrixPositions(MatrixPositions{});
     early = EarlyPositions{};
     distanceHighWater = 0;
     cycleAccum = 0.0f;

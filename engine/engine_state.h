@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "matrix_bounds.h"
 
@@ -61,7 +62,14 @@ struct EngineState {
     using PerChannel = float[Channels];
 
     // Shared part.
-    MatrixPositions matrix;
+    // The matrix positions are kept as a run: between two wraps every memory steps on by one
+    // each cycle, so a memory's position is its entry in matrixStart plus matrixRun, the cycles
+    // since the run began, and a cycle pays one count for all sixteen. matrixRunLeft cycles
+    // remain before the first memory reaches the end of its ring; the run then ends
+    // (endMatrixRun). matrixPositions() gives the positions now; setMatrixPositions() sets them.
+    MatrixPositions matrixStart;
+    int32_t matrixRun = 0;
+    int32_t matrixRunLeft = 0;
     EarlyPositions early;
     int32_t distanceHighWater = 0;
     float cycleAccum = 0.0f;
@@ -103,6 +111,45 @@ struct EngineState {
         return matrixMemory.cell[matrixOffsets.at[stage][lane] + position];
     }
 
+    MatrixPositions matrixPositions() const
+    {
+        MatrixPositions p = matrixStart;
+        for (auto& stage : p.at)
+            for (int32_t& position : stage) position += matrixRun;
+        return p;
+    }
+    void setMatrixPositions(const MatrixPositions& p)
+    {
+        matrixStart = p;
+        matrixRun = 0;
+        matrixRunLeft = matrixRunLength(p);
+    }
+    // A cycle's step of every matrix position.
+    void stepMatrix()
+    {
+        if (__builtin_expect(--matrixRunLeft > 0, 1))
+            ++matrixRun;
+        else
+            endMatrixRun();
+    }
+
+    // The run's positions folded in, one cycle on: the memories at the end of their ring
+    // wrap to 0. Then a new run.
+    void endMatrixRun()
+    {
+        const StageVector moved = StageVector{} + (matrixRun + 1);
+        StageVector left = StageVector{} + matrixBounds[0][0];
+        for (int k = 0; k < matrixStages; ++k) {
+            const StageVector bound = stageVector(matrixBounds[k]);
+            StageVector q = stageVector(matrixStart.at[k]) + moved;
+            q = q == bound ? StageVector{} : q;
+            std::memcpy(matrixStart.at[k], &q, sizeof q);
+            left = shorter(left, bound - q);
+        }
+        matrixRun = 0;
+        matrixRunLeft = runLength(left);
+    }
+
     EngineState() = default;
     EngineState(const EngineState&) = delete;
     EngineState& operator=(const EngineState&) = delete;
@@ -120,6 +167,31 @@ struct EngineState {
     void clearMatrix(int channel);
 
 private:
+    // Four positions or bounds, one stage's, in the compiler's vector form (SSE2, NEON or
+    // plain code, whichever the target has).
+    typedef int32_t StageVector __attribute__((vector_size(16)));
+    static StageVector stageVector(const int32_t (&v)[matrixLanes])
+    {
+        StageVector r;
+        std::memcpy(&r, v, sizeof r);
+        return r;
+    }
+    static StageVector shorter(StageVector a, StageVector b) { return a < b ? a : b; }
+    // The cycles until the first of the memories at positions p reaches the end of its ring:
+    // at least one, as every position lies inside its ring.
+    static int32_t matrixRunLength(const MatrixPositions& p)
+    {
+        StageVector left = stageVector(matrixBounds[0]) - stageVector(p.at[0]);
+        for (int k = 1; k < matrixStages; ++k)
+            left = shorter(left, stageVector(matrixBounds[k]) - stageVector(p.at[k]));
+        return runLength(left);
+    }
+    static int32_t runLength(StageVector left)
+    {
+        left = shorter(left, StageVector{left[2], left[3], left[0], left[1]});
+        left = shorter(left, StageVector{left[1], left[0], left[3], left[2]});
+        return left[0];
+    }
     void resetShared();
     void clearChannel(int channel);
 };

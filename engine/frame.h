@@ -56,34 +56,54 @@ inline typename L::V guarded(typename L::Noise noise, typename L::V input)
     return L::load(safe);
 }
 
-// The network of one cycle for every channel: early stage, matrix, and the output stage up to
-// the distance chain. Returns u, the value that enters the whole smoothing stages.
-template <class L, int N>
-inline typename L::V cycleNetwork(EngineState<N>& st, const FrameValues<L>& f, typename L::V dry)
-{
-    const typename L::V early = earlyStage<L>(st, f, dry);
-    const LaneValues<L> d = matrixStep<L>(st, f, st.matrix, early);
-    st.matrix = L::advanced(st.matrix);
-    return outputStage<L>(st, f, d, early, dry);
-}
-
-// The clock and noise a frame loop carries from frame to frame: loaded from the state at the
-// start of a call, stored back at its end.
+// The clock, noise and matrix run a frame loop carries from frame to frame: loaded from the
+// state at the start of a call, stored back at its end.
 template <class L, int N>
 struct FrameClock {
     float accum;
     typename L::Noise noise;
+    int32_t matrixRun;
+    int32_t matrixRunLeft;
 
     explicit FrameClock(const EngineState<N>& st)
-        : accum(st.cycleAccum), noise(L::loadNoise(st.noiseState))
+        : accum(st.cycleAccum),
+          noise(L::loadNoise(st.noiseState)),
+          matrixRun(st.matrixRun),
+          matrixRunLeft(st.matrixRunLeft)
     {
     }
     void storeTo(EngineState<N>& st) const
     {
         st.cycleAccum = accum;
         L::storeNoise(st.noiseState, noise);
+        st.matrixRun = matrixRun;
+        st.matrixRunLeft = matrixRunLeft;
+    }
+    // A cycle's step of the matrix positions, as EngineState::stepMatrix.
+    void stepMatrix(EngineState<N>& st)
+    {
+        if (__builtin_expect(--matrixRunLeft > 0, 1)) {
+            ++matrixRun;
+        } else {
+            st.matrixRun = matrixRun;
+            st.endMatrixRun();
+            matrixRun = st.matrixRun;
+            matrixRunLeft = st.matrixRunLeft;
+        }
     }
 };
+
+// The network of one cycle for every channel: early stage, matrix, and the output stage up to
+// the distance chain. Returns u, the value that enters the whole smoothing stages.
+template <class L, int N>
+inline typename L::V cycleNetwork(EngineState<N>& st, const FrameValues<L>& f,
+                                  FrameClock<L, N>& clock, typename L::V dry)
+{
+    const typename L::V early = earlyStage<L>(st, f, dry);
+    const LaneValues<L> d = matrixStep<L>(st, f, st.matrixStart, clock.matrixRun, early);
+    clock.stepMatrix(st);
+    return outputStage<L>(st, f, d, early, dry);
+}
 
 // One frame for every channel of the state, the cycle's result formed at once (no whole
 // smoothing stage is in use). x holds the inputs, y receives the outputs; prev and last are the
@@ -96,7 +116,7 @@ inline void run(EngineState<N>& st, const FrameValues<L>& f, FrameClock<L, N>& c
 {
     clock.accum = clock.accum + f.cycleStep;
     if (clock.accum > cycleThreshold) {
-        const typename L::V u = cycleNetwork<L>(st, f, guarded<L, N>(clock.noise, input()));
+        const typename L::V u = cycleNetwork<L>(st, f, clock, guarded<L, N>(clock.noise, input()));
         if constexpr (Prime) prime<L>(st, f.distanceCount, u);
         prev = last;
         last = u;

@@ -7,7 +7,7 @@
 //                    hardware fused multiply-add (compiled only into code built for it);
 //   KernelPairLanes  two Audio Unit kernels side by side in the same way, the fused operation
 //                    widened to double in SSE2.
-// All also advance the shared write positions.
+// All also step the early stage's shared write positions.
 //
 // Noise: the VST effect's stereo pair couples its two states (the right one steps once more when
 // the two are close); channels that are separate kernels run side by side each step their own
@@ -46,16 +46,6 @@ struct DoubleFused {
 };
 
 inline int32_t advance(int32_t pos, int32_t last) { return pos + 1 > last ? 0 : pos + 1; }
-
-// The matrix positions one cycle on: each advanced by one, wrapped to 0 after its last cell.
-inline MatrixPositions advancedScalar(const MatrixPositions& p)
-{
-    MatrixPositions n;
-    for (int k = 0; k < matrixStages; ++k)
-        for (int l = 0; l < matrixLanes; ++l)
-            n.at[k][l] = advance(p.at[k][l], matrixBounds[k][l] - 1);
-    return n;
-}
 
 // The early stage's read cells (before its writes: position + 1, wrapped by bound + 1) and its
 // positions one cycle on, for the bounds of this block: diffusers 1 to 3, then the predelay.
@@ -108,7 +98,7 @@ inline void advanceNoiseScalar(uint32_t* state)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Every bit set, -1 in each lane: one instruction, so a position steps on by subtracting it
+// Every bit set, -1 in each lane: one instruction, so positions step on by subtracting it
 // instead of adding a constant one that would have to be built or kept in a register.
 inline __m128i allOnes()
 {
@@ -118,26 +108,6 @@ inline __m128i allOnes()
     return any;
 }
 
-// All sixteen matrix positions in four integer vectors (SSE2, on every x86 build): add one,
-// zero those beyond their last cell.
-inline MatrixPositions advancedPositions(const MatrixPositions& p)
-{
-    static_assert(sizeof(MatrixPositions) == 64, "sixteen packed positions");
-    const __m128i* in = reinterpret_cast<const __m128i*>(&p);
-    const __m128i minusOne = allOnes();
-    __m128i last[matrixStages];
-    for (int k = 0; k < matrixStages; ++k) {
-        const int32_t* b = matrixBounds[k];
-        last[k] = _mm_setr_epi32(b[0] - 1, b[1] - 1, b[2] - 1, b[3] - 1);
-    }
-    MatrixPositions n;
-    __m128i* out = reinterpret_cast<__m128i*>(&n);
-    for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_sub_epi32(_mm_loadu_si128(in + k), minusOne);
-        _mm_storeu_si128(out + k, _mm_andnot_si128(_mm_cmpgt_epi32(v, last[k]), v));
-    }
-    return n;
-}
 // The early stage's four positions in one integer vector.
 inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
@@ -186,7 +156,6 @@ inline void storeNoiseVector(uint32_t* state, __m128i s)
 }
 
 #else
-inline MatrixPositions advancedPositions(const MatrixPositions& p) { return advancedScalar(p); }
 inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
     return earlyStepScalar(p, bounds);
@@ -202,7 +171,6 @@ struct PortableLanes {
     struct V {
         float v[N];
     };
-    static MatrixPositions advanced(const MatrixPositions& p) { return advancedPositions(p); }
     // The noise states, carried in the frame loop.
     struct Noise {
         uint32_t s[N];
@@ -342,7 +310,6 @@ struct PairLanes {
     struct V {
         __m128 x;
     };
-    static MatrixPositions advanced(const MatrixPositions& p) { return advancedPositions(p); }
     static EarlyStep earlyStep(const EarlyPositions& p, const uint32_t (&bounds)[4])
     {
         return earlyStepPositions(p, bounds);

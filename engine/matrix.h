@@ -38,19 +38,21 @@ struct LaneValues {
 };
 
 // Stage k: each lane's memory gives up its oldest value (written `bound` cycles ago) and takes
-// in[lane] in its place. The positions are read once, before the stage writes anything.
+// in[lane] in its place. `cells` is the matrix's block of cells moved on by the run, so that a
+// memory's cell is found from its run's start position. The positions are read once, before
+// the stage writes anything.
 template <class L, int N>
-inline LaneValues<L> stage(EngineState<N>& st, int k, const int32_t (&positions)[matrixLanes],
+inline LaneValues<L> stage(float (*cells)[N], int k, const int32_t (&positions)[matrixLanes],
                            const typename L::V (&in)[matrixLanes])
 {
-    int32_t p[matrixLanes];
+    float* cell[matrixLanes];
 #pragma GCC unroll 4
-    for (int l = 0; l < matrixLanes; ++l) p[l] = positions[l];
+    for (int l = 0; l < matrixLanes; ++l) cell[l] = (cells + matrixOffsets.at[k][l])[positions[l]];
     LaneValues<L> out;
 #pragma GCC unroll 4
-    for (int l = 0; l < matrixLanes; ++l) out.lane[l] = L::load(st.matrixCell(k, l, p[l]));
+    for (int l = 0; l < matrixLanes; ++l) out.lane[l] = L::load(cell[l]);
 #pragma GCC unroll 4
-    for (int l = 0; l < matrixLanes; ++l) L::store(st.matrixCell(k, l, p[l]), in[l]);
+    for (int l = 0; l < matrixLanes; ++l) L::store(cell[l], in[l]);
     out.sum = L::neg(L::add(L::add(L::add(out.lane[0], out.lane[1]), out.lane[2]), out.lane[3]));
     return out;
 }
@@ -100,22 +102,24 @@ inline void laneFilters(EngineState<N>& st, const FrameValues<L>& f,
     }
 }
 
-// The matrix step for every channel: stages A to D at positions p, feedback, lane filters.
-// `early` is the early stage's output; the result holds the four values read from stage D.
+// The matrix step for every channel: stages A to D at positions p + run, feedback, lane
+// filters. `early` is the early stage's output; the result holds the four values read from
+// stage D.
 template <class L, int N>
 inline LaneValues<L> matrixStep(EngineState<N>& st, const FrameValues<L>& f,
-                                const MatrixPositions& p, typename L::V early)
+                                const MatrixPositions& p, int32_t run, typename L::V early)
 {
     using V = typename L::V;
+    float(*const cells)[N] = st.matrixMemory.cell + run;
     V in[matrixLanes];
 #pragma GCC unroll 4
     for (int l = 0; l < matrixLanes; ++l)
         in[l] = L::fused(L::load(st.feedback[l]), f.feedbackGain, early);
-    LaneValues<L> d = stage<L>(st, 0, p.at[0], in);
+    LaneValues<L> d = stage<L>(cells, 0, p.at[0], in);
 #pragma GCC unroll 3
     for (int k = 1; k < matrixStages; ++k) {
         mixed<L>(d, in);
-        d = stage<L>(st, k, p.at[k], in);
+        d = stage<L>(cells, k, p.at[k], in);
     }
 
     V fb[matrixLanes];
@@ -129,7 +133,7 @@ inline LaneValues<L> matrixStep(EngineState<N>& st, const FrameValues<L>& f,
     // loop takes hundreds of cycles, so the content cannot grow far between two checks. While it
     // is not heard, every cycle also checks what it would put out against the audio-level
     // bound, so no peak between two checks escapes (a tone with a 40-cycle period would).
-    if ((p.at[0][1] & f.boundCheckMask) == 0) {
+    if (((p.at[0][1] + run) & f.boundCheckMask) == 0) {
         unsigned runaway = L::beyond(fb[0], fb[1], fb[2], fb[3], feedbackBound);
         if (f.wetFromEarly) runaway |= L::beyond(d.sum, d.sum, d.sum, d.sum, unheardSumBound);
         if (__builtin_expect(runaway != 0, 0))

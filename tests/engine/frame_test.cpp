@@ -197,7 +197,7 @@ TEST(Frame, ResetSeedsFromTheDraws)
     EXPECT_EQ(e->state().noiseState[0], 4294967289u);  // zeros redrawn
     EXPECT_EQ(e->state().noiseState[1], 4294934529u);
     EXPECT_EQ(e->state().early.posPredelay, 1u);
-    EXPECT_EQ(e->state().matrix.at[0][0], 1);
+    EXPECT_EQ(e->state().matrixPositions().at[0][0], 1);
 }
 
 // An impulse entering the matrix in the first cycle after a reset is first read from stage A
@@ -211,12 +211,13 @@ TEST(Frame, MatrixArrivalTimes)
     s.unsolidStep = s.unreflcStep = 4;
     int firstA[4] = {-1, -1, -1, -1}, firstD[4] = {-1, -1, -1, -1};
     for (int cycle = 0; cycle < 2200; ++cycle) {
-        const MatrixPositions p = st.matrix;
+        const MatrixPositions p = st.matrixPositions();
         float aReads[4], dReads[4];
         for (int k = 0; k < 4; ++k) aReads[k] = st.matrixCell(0, k, p.at[0][k])[0];
-        st.matrix = frame::advancedScalar(p);
-        const auto d = frame::matrixStep<Lanes>(st, frame::frameValues<Lanes>(s), p,
-                                                Lanes::V{{cycle == 0 ? 1.0f : 0.0f}});
+        const auto d =
+            frame::matrixStep<Lanes>(st, frame::frameValues<Lanes>(s), st.matrixStart,
+                                     st.matrixRun, Lanes::V{{cycle == 0 ? 1.0f : 0.0f}});
+        st.stepMatrix();
         for (int k = 0; k < 4; ++k) dReads[k] = d.lane[k].v[0];
         for (int k = 0; k < 4; ++k) {
             // Reads in cycle `cycle` (0-based) return what was written `bound` cycles before.
@@ -234,6 +235,39 @@ TEST(Frame, MatrixArrivalTimes)
     EXPECT_EQ(firstD[3], 2113);
 }
 
+// The matrix positions, kept as runs between wraps, step exactly as sixteen positions each
+// wrapped after its last cell: from the reset, and from positions at and next to the ends.
+TEST(Frame, MatrixPositionsStepAndWrapAsSixteenRings)
+{
+    MatrixPositions atEnds;
+    MatrixPositions beforeEnds;
+    for (int k = 0; k < 4; ++k)
+        for (int l = 0; l < 4; ++l) {
+            atEnds.at[k][l] = matrixBounds[k][l] - 1;
+            beforeEnds.at[k][l] = matrixBounds[k][l] - 2 - (k + l) % 3;
+        }
+    MatrixPositions zeros;
+    for (auto& stage : zeros.at)
+        for (int32_t& p : stage) p = 0;
+    for (const MatrixPositions& start : {MatrixPositions{}, atEnds, beforeEnds, zeros}) {
+        auto e = freshEngine<StereoEngine>();
+        EngineState<2>& st = e->state();
+        st.setMatrixPositions(start);
+        MatrixPositions expected = start;
+        for (int cycle = 0; cycle < 4500; ++cycle) {
+            st.stepMatrix();
+            for (int k = 0; k < 4; ++k)
+                for (int l = 0; l < 4; ++l) {
+                    int32_t& p = expected.at[k][l];
+                    p = p + 1 == matrixBounds[k][l] ? 0 : p + 1;
+                }
+            const MatrixPositions now = st.matrixPositions();
+            ASSERT_EQ(std::memcmp(&now, &expected, sizeof expected), 0) << "cycle " << cycle;
+            ASSERT_GE(st.matrixRunLeft, 1);
+        }
+    }
+}
+
 TEST(Frame, FirstCycleWritesCellOne)
 {
     auto e = freshEngine<StereoEngine>();
@@ -246,7 +280,7 @@ TEST(Frame, FirstCycleWritesCellOne)
     EXPECT_EQ(st.predelayLine.cell[0][0], 0.0f);
     EXPECT_EQ(st.predelayLine.cell[1][1], -0.25f);
     EXPECT_EQ(st.early.posPredelay, 2u);
-    EXPECT_EQ(st.matrix.at[0][1], 2);
+    EXPECT_EQ(st.matrixPositions().at[0][1], 2);
 }
 
 TEST(Frame, DistancePrimingFromTheHighWaterMark)

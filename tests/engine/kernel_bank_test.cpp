@@ -129,10 +129,12 @@ TEST(KernelBank, PairedKernelsKeepTheirOwnNoiseAndClearing)
 
     // Content beyond the runaway bound in the right kernel's matrix only, read on a cycle on
     // which the bound is checked.
-    for (MatrixPositions* m :
-         {&pair->state().matrix, &left->state().matrix, &right->state().matrix})
-        m->at[0][1] = 0;
-    const int32_t at = pair->state().matrix.at[3][2];
+    MatrixPositions checked = pair->state().matrixPositions();
+    checked.at[0][1] = 0;
+    pair->state().setMatrixPositions(checked);
+    left->state().setMatrixPositions(checked);
+    right->state().setMatrixPositions(checked);
+    const int32_t at = checked.at[3][2];
     pair->state().matrixCell(3, 2, at)[1] = 3.0e18f;
     right->state().matrixCell(3, 2, at)[0] = 3.0e18f;
     pair->state().matrixCell(3, 2, at)[0] = 0.5f;  // ordinary content on the left

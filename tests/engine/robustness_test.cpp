@@ -105,12 +105,13 @@ TEST(Robustness, MatrixBoundsHeardAndUnheard)
         auto e = freshEngine<Engine<2, FusedForm::Single>>();
         const BlockSettings s = testing::vstSettings({c.damping, 0.25f, 0.0f, 0.0f, 1.0f, 0.0f});
         EngineState<2>& st = e->state();
-        st.matrix.at[0][1] = c.posA2;
-        const MatrixPositions p = st.matrix;
+        MatrixPositions p = st.matrixPositions();
+        p.at[0][1] = c.posA2;
+        st.setMatrixPositions(p);
         st.matrixCell(3, 2, p.at[3][2])[1] = c.d3Right;
         float* b1 = st.matrixCell(1, 0, 100);
         b1[0] = b1[1] = 5.0f;
-        frame::matrixStep<Lanes>(st, frame::frameValues<Lanes>(s), p, early);
+        frame::matrixStep<Lanes>(st, frame::frameValues<Lanes>(s), p, 0, early);
         EXPECT_EQ(b1[1] == 0.0f, c.cleared);
         EXPECT_EQ(st.feedback[2][1] == 0.0f, c.cleared);
         EXPECT_EQ(b1[0], 5.0f);  // the left channel keeps its own

@@ -77,7 +77,12 @@ void CaseRunner::renderFrames(uint32_t frames)
         noiseCursor_ += frames;
     }
     float* out[2] = {output_[0].data(), output_[1].data()};
+    processBlock(in, out, frames);
+    lastOutput_ = output_[0][frames - 1];
+}
 
+void CaseRunner::processBlock(const float* const* in, float* const* out, uint32_t frames)
+{
     // The settings as each entry point takes them: the stereo effect's cache at the call, an
     // Audio Unit slice derived afresh.
     if (stereo_) {
@@ -89,7 +94,6 @@ void CaseRunner::renderFrames(uint32_t frames)
         sliceSettings_ = auBlockSettings(controls_, case_.sampleRate);
         kernels_->process(sliceSettings_, in, out, frames);
     }
-    lastOutput_ = output_[0][frames - 1];
 }
 
 }  // namespace fenmoor::bench

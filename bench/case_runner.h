@@ -42,6 +42,11 @@ public:
 
 private:
     void renderFrames(uint32_t frames);
+    // What the plug-in does in one processing call: the block's settings as its entry point
+    // takes them, then the engine's frames. Out of line, so that instruction counts can be
+    // taken of the plug-in's own work alone (scripts/callgrind-engine.sh).
+    __attribute__((noinline)) void processBlock(const float* const* in, float* const* out,
+                                                uint32_t frames);
 
     BenchCase case_;
     float controls_[controlCount];

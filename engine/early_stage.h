@@ -23,7 +23,7 @@ struct AllpassHop {
     }
     static V output(V entered, const float* nextCell)
     {
-        return L::fused(L::splat(0.5f), entered, L::load(nextCell));
+        return L::halfPlus(entered, L::load(nextCell));
     }
 };
 

@@ -44,7 +44,8 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
     // The frames up to the first cycle that primes (after a reset or a longer count: rare), then
     // the rest with no priming test.
     uint32_t i = 0;
-    for (; i < frames && frame::primeDue(st, f.distanceCount); ++i) one(std::true_type{});
+    if (__builtin_expect(frame::primeDue(st, f.distanceCount), 0))
+        for (; i < frames && frame::primeDue(st, f.distanceCount); ++i) one(std::true_type{});
     for (; i < frames; ++i) one(std::false_type{});
     clock.storeTo(st);
     L::store(st.prevCycleOut, prev);
@@ -71,7 +72,8 @@ inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame
                 const Sample* at[N];
                 for (int ch = 0; ch < N; ++ch) at[ch] = src[ch] + size_t(start + i) * stride;
                 L::store(scratch.chainInput[cycles],
-                         frame::cycleNetwork<L>(st, f, clock, frame::guarded<L, N>(clock.noise, L::gather(at))));
+                         frame::cycleNetwork<L>(st, f, clock,
+                                                frame::guarded<L, N>(clock.noise, L::gather(at))));
                 ++cycles;
                 clock.accum = 0.0f;
             }

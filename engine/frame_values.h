@@ -43,7 +43,10 @@ inline FrameValues<L> frameValues(const BlockSettings& s)
     FrameValues<L> f;
     f.cycleStep = s.cycleStep;
     f.bypassEarly = s.bypassEarly;
-    f.wetFromEarly = s.dampingValue < 1.0f;
+    bool wetFromEarly = s.dampingValue < 1.0f;
+    // Kept as the value it is (the frame tests it), not formed again from the damping.
+    __asm__("" : "+r"(wetFromEarly));
+    f.wetFromEarly = wetFromEarly;
     f.boundCheckMask = f.wetFromEarly ? 0 : -1;
     f.unsolidStep = laneStep(s.unsolidStep);
     f.unreflcStep = laneStep(s.unreflcStep);

@@ -258,6 +258,8 @@ struct PortableLanes {
         for (int i = 0; i < N; ++i) x.v[i] = Fused::apply(x.v[i], y.v[i], z.v[i]);
         return x;
     }
+    // 0.5 * x + z by the fused operation (an early-stage diffuser's output).
+    static V halfPlus(V x, V z) { return fused(splat(0.5f), x, z); }
     // 2 * x + z by the fused operation (the matrix's mix).
     static V twicePlus(V x, V z)
     {
@@ -416,6 +418,7 @@ struct StereoLanes : PairLanes {
     {
         return {_mm_fmadd_ps(x.x, y.x, z.x)};
     }
+    FENMOOR_FMA_TARGET static inline V halfPlus(V x, V z) { return fused(splat(0.5f), x, z); }
     FENMOOR_FMA_TARGET static inline V twicePlus(V x, V z) { return fused(splat(2.0f), x, z); }
     // As advancedNoisePair, the extra step taken by one blend (for blocks with a cycle on every
     // frame, where the network's work, not this chain of two steps and the blend, sets the pace).
@@ -500,6 +503,12 @@ struct KernelPairLanes : PairLanes {
         return {_mm_cvtpd_ps(_mm_add_pd(product, _mm_cvtps_pd(z.x)))};
     }
     static inline V twicePlus(V x, V z) { return add(add(x, x), z); }  // as twicePlusViaDouble
+    // The same as fused(splat(0.5f), x, z), the half already in double.
+    static inline V halfPlus(V x, V z)
+    {
+        const __m128d product = _mm_mul_pd(_mm_set1_pd(0.5), _mm_cvtps_pd(x.x));
+        return {_mm_cvtpd_ps(_mm_add_pd(product, _mm_cvtps_pd(z.x)))};
+    }
     static Noise advancedNoise(Noise n) { return xorshiftVector(n); }
 };
 #endif

@@ -9,6 +9,8 @@
 # changes no generated code) in $FENMOOR_CALLGRIND_BUILD, default /tmp/build-callgrind.
 # Each case runs twice, FRAMES1 and FRAMES2 frames (defaults 49152 and 147456, whole blocks), so
 # that start-up cost cancels: per frame = (Ir(FRAMES2) - Ir(FRAMES1)) / (FRAMES2 - FRAMES1).
+# Only the plug-in's own work is counted: each processing call with the settings it takes
+# (CaseRunner::processBlock), not the driver's buffers and cursors around it.
 # A stereo frame is one sample of each channel (the VST engine, or a stereo Audio Unit stream:
 # two kernels side by side, as the unit runs them); the mono kernel's frame is one sample.
 set -euo pipefail
@@ -38,12 +40,15 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Total instructions of one run of the driver: run_ir CASE FRAMES [extra valgrind options].
+# Instructions of the plug-in's own work in one run of the driver (its processing calls, the
+# settings taken at each call included; not the driver's buffers and cursors):
+# run_ir CASE FRAMES [extra valgrind options].
 run_ir() {
   local name=$1 frames=$2 out
   shift 2
   out="$work/$(echo "$name" | tr / _).$frames.out"
-  valgrind -q --tool=callgrind --callgrind-out-file="$out" "$@" \
+  valgrind -q --tool=callgrind --callgrind-out-file="$out" \
+    --toggle-collect='fenmoor::bench::CaseRunner::processBlock*' "$@" \
     "$driver" "$name" "$frames" >"$out.log" 2>&1 ||
     { echo "callgrind failed on $name ($frames frames):" >&2; cat "$out.log" >&2; exit 1; }
   awk '/^(summary|totals):/ { print $2; exit }' "$out"
@@ -97,7 +102,7 @@ echo
 # The goals, in instructions. The rate and block rows are goals for time; their instruction
 # ratios are shown beside them (per second of audio: Ir per frame times the frames of a second).
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t) ? "met" : "MISSED" }'; }
-ratio() { awk -v a="$1" -v b="$2" -v k="$3" 'BEGIN { printf "%.2f", k * a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" -v k="$3" 'BEGIN { printf "%.3f", k * a / b }'; }
 row() { printf '%-58s %8s  goal <= %-5s %s\n' "$1" "$2" "$3" "$(verdict "$2" "$3")"; }
 row "Ir per stereo frame, 48000 default, block 256" "${ir[48000 block 256]}" 250
 row "Ir per stereo frame, 48000 Distnce 1" "${ir[48000 Distnce 1]}" 420

@@ -214,9 +214,8 @@ TEST(Frame, MatrixArrivalTimes)
         const MatrixPositions p = st.matrixPositions();
         float aReads[4], dReads[4];
         for (int k = 0; k < 4; ++k) aReads[k] = st.matrixCell(0, k, p.at[0][k])[0];
-        const auto d =
-            frame::matrixStep<Lanes>(st, frame::frameValues<Lanes>(s), st.matrixStart,
-                                     st.matrixRun, Lanes::V{{cycle == 0 ? 1.0f : 0.0f}});
+        const auto d = frame::matrixStep<Lanes>(st, frame::frameValues<Lanes>(s), st.matrixStart,
+                                                st.matrixRun, Lanes::V{{cycle == 0 ? 1.0f : 0.0f}});
         st.stepMatrix();
         for (int k = 0; k < 4; ++k) dReads[k] = d.lane[k].v[0];
         for (int k = 0; k < 4; ++k) {

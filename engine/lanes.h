@@ -98,29 +98,18 @@ inline void advanceNoiseScalar(uint32_t* state)
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Every bit set, -1 in each lane: one instruction, so positions step on by subtracting it
-// instead of adding a constant one that would have to be built or kept in a register.
-inline __m128i allOnes()
-{
-    __m128i any = _mm_setzero_si128();
-    any = _mm_cmpeq_epi32(any, any);
-    __asm__("" : "+x"(any));  // kept as it is, not folded into an addition of a built one
-    return any;
-}
-
 // The early stage's four positions in one integer vector.
 inline EarlyStep earlyStepPositions(const EarlyPositions& p, const uint32_t (&bounds)[4])
 {
     static_assert(sizeof(EarlyPositions) == 16, "four packed positions");
     const __m128i bound = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bounds));
-    const __m128i minusOne = allOnes();
-    const __m128i v =
-        _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)), minusOne);
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i v = _mm_add_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p)), one);
     const __m128i wraps = _mm_cmpgt_epi32(v, bound);
     EarlyStep e;
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.next), _mm_andnot_si128(wraps, v));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(&e.read),
-                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_sub_epi32(bound, minusOne))));
+                     _mm_sub_epi32(v, _mm_and_si128(wraps, _mm_add_epi32(bound, one))));
     return e;
 }
 

@@ -92,12 +92,210 @@ struct Wavefront {
     }
 };
 
+#if defined(FENMOOR_HAVE_STEREO_LANES) && !defined(_WIN32)
+#define FENMOOR_HAVE_STAGE_WAVEFRONT 1
+// The other way round, for chunks of many cycles on the stereo path with the fused instruction
+// (whose CPUs all have AVX): a group of G consecutive stages runs over every cycle of the chunk
+// on a wavefront, each stage one cycle behind the stage above it. The group's cells stay in
+// registers throughout: element e holds stage lo + e, both channels, so the cells load and
+// store as they lie in memory, and what a stage takes from the stage above is the group's
+// vector shifted down by one element, the row's value entering at the top. At step t the
+// stage of element e runs cycle t - (G - 1 - e). A row of one value per cycle passes from group
+// to group, top group first: the chunk's inputs in, stage lo's results out (in place after the
+// first group: step t reads row[t] before it writes row[t - (G - 1)]). The edge steps, where
+// some stages have not started or have finished, compute every element and keep the new value
+// only for the running ones. Each value is the same add and multiply on the same operands.
+
+// Registers of W two-channel values: a ymm register (4), an xmm register (2), the low half of one
+// (1).
+template <int W>
+struct StageRegister;
+
+template <>
+struct StageRegister<4> {
+    using T = __m256;
+    FENMOOR_FMA_TARGET static inline T load(const float* p) { return _mm256_loadu_ps(p); }
+    FENMOOR_FMA_TARGET static inline void store(float* p, T a) { _mm256_storeu_ps(p, a); }
+    FENMOOR_FMA_TARGET static inline T mask(const int32_t* p)
+    {
+        return _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    }
+    FENMOOR_FMA_TARGET static inline T fromRow(const float* p)
+    {
+        return _mm256_castps128_ps256(PairLanes::load(p).x);  // only the lowest value is read
+    }
+    // [a1, a2, a3, b0] of a = [a0, a1, a2, a3], b = [b0, ...].
+    FENMOOR_FMA_TARGET static inline T shifted(T a, T b)
+    {
+        return _mm256_shuffle_ps(a, _mm256_permute2f128_ps(a, b, 0x21), _MM_SHUFFLE(1, 0, 3, 2));
+    }
+    FENMOOR_FMA_TARGET static inline T step(T upstream, T cell, T half)
+    {
+        return _mm256_mul_ps(_mm256_add_ps(upstream, cell), half);
+    }
+    // fresh where m is set, else old. In the instruction itself: the compiler would otherwise
+    // turn the intrinsic into a comparison it cannot form on these registers without AVX2, and
+    // so take the elements one by one.
+    FENMOOR_FMA_TARGET static inline T blend(T old, T fresh, T m)
+    {
+        T r;
+        __asm__("vblendvps %3, %2, %1, %0" : "=x"(r) : "x"(old), "x"(fresh), "x"(m));
+        return r;
+    }
+    FENMOOR_FMA_TARGET static inline T both(T m, T n) { return _mm256_and_ps(m, n); }
+    FENMOOR_FMA_TARGET static inline T half() { return _mm256_set1_ps(0.5f); }
+    FENMOOR_FMA_TARGET static inline __m128 lowest(T a) { return _mm256_castps256_ps128(a); }
+};
+
+template <>
+struct StageRegister<2> {
+    using T = __m128;
+    FENMOOR_FMA_TARGET static inline T load(const float* p) { return _mm_loadu_ps(p); }
+    FENMOOR_FMA_TARGET static inline void store(float* p, T a) { _mm_storeu_ps(p, a); }
+    FENMOOR_FMA_TARGET static inline T mask(const int32_t* p)
+    {
+        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    FENMOOR_FMA_TARGET static inline T fromRow(const float* p) { return PairLanes::load(p).x; }
+    // [a1, b0] of a = [a0, a1], b = [b0, ...].
+    FENMOOR_FMA_TARGET static inline T shifted(T a, T b)
+    {
+        return _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2));
+    }
+    FENMOOR_FMA_TARGET static inline T step(T upstream, T cell, T half)
+    {
+        return _mm_mul_ps(_mm_add_ps(upstream, cell), half);
+    }
+    FENMOOR_FMA_TARGET static inline T blend(T old, T fresh, T m)
+    {
+        return _mm_blendv_ps(old, fresh, m);
+    }
+    FENMOOR_FMA_TARGET static inline T both(T m, T n) { return _mm_and_ps(m, n); }
+    FENMOOR_FMA_TARGET static inline T half() { return _mm_set1_ps(0.5f); }
+    FENMOOR_FMA_TARGET static inline __m128 lowest(T a) { return a; }
+};
+
+template <>
+struct StageRegister<1> : StageRegister<2> {
+    FENMOOR_FMA_TARGET static inline T load(const float* p) { return PairLanes::load(p).x; }
+    FENMOOR_FMA_TARGET static inline void store(float* p, T a) { PairLanes::store(p, {a}); }
+    FENMOOR_FMA_TARGET static inline T shifted(T, T b) { return b; }
+};
+
+template <int G, int W>
+struct StageWavefront {
+    using Reg = StageRegister<W>;
+    using T = typename Reg::T;
+    static constexpr int R = G / W;
+
+    // Masks per element (two channels each): running[k] for k >= G, stopped[k] for k < G. The
+    // elements from e = a upwards are running at offset G - a of the first, those up to e = b at
+    // offset G - 1 - b of the second.
+    struct Masks {
+        int32_t from[4 * G];
+        int32_t upTo[4 * G];
+        constexpr Masks() : from(), upTo()
+        {
+            for (int k = 0; k < 4 * G; ++k) {
+                from[k] = k >= 2 * G ? -1 : 0;
+                upTo[k] = k < 2 * G ? -1 : 0;
+            }
+        }
+    };
+    static constexpr Masks masks{};
+
+    template <bool Edge>
+    FENMOOR_FMA_TARGET static inline void step(T (&q)[R], const float (*row)[2], float (*out)[2],
+                                               int t, int cycles, T half)
+    {
+        const T entering = Reg::fromRow(row[Edge && t >= cycles ? cycles - 1 : t]);
+        T next[R];
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r)
+            next[r] = Reg::step(Reg::shifted(q[r], r + 1 < R ? q[r + 1] : entering), q[r], half);
+        if constexpr (Edge) {
+            // The elements a..b run: stage lo + e runs cycle t - (G - 1 - e) of 0..cycles - 1.
+            const int a = t >= G - 1 ? 0 : G - 1 - t;
+            const int b = cycles + G - 2 - t >= G - 1 ? G - 1 : cycles + G - 2 - t;
+            const int32_t* from = masks.from + 2 * (G - a);
+            const int32_t* upTo = masks.upTo + 2 * (G - 1 - b);
+            // Loaded as vectors: the compiler, knowing the table, would form them lane by lane.
+            __asm__("" : "+r"(from), "+r"(upTo));
+#pragma GCC unroll 8
+            for (int r = 0; r < R; ++r) {
+                const T m = Reg::mask(from + 2 * W * r);
+                const T n = Reg::mask(upTo + 2 * W * r);
+                q[r] = Reg::blend(q[r], next[r], Reg::both(m, n));
+            }
+            if (t < G - 1) return;
+        } else {
+#pragma GCC unroll 8
+            for (int r = 0; r < R; ++r) q[r] = next[r];
+        }
+        PairLanes::store(out[t - (G - 1)], {Reg::lowest(q[0])});
+    }
+
+    // Stages lo .. lo + G - 1 over the cycles: row[k] enters stage lo + G - 1 in cycle k,
+    // out[k] receives what leaves stage lo.
+    FENMOOR_FMA_TARGET static inline void run(float (*taps)[2], int lo, const float (*row)[2],
+                                              float (*out)[2], int cycles)
+    {
+        const T half = Reg::half();
+        T q[R];
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) q[r] = Reg::load(taps[lo + W * r]);
+        int t = 0;
+        for (; t < G - 1; ++t) step<true>(q, row, out, t, cycles, half);
+#pragma GCC unroll 2
+        for (; t < cycles; ++t) step<false>(q, row, out, t, cycles, half);
+        for (; t < cycles + G - 1; ++t) step<true>(q, row, out, t, cycles, half);
+#pragma GCC unroll 8
+        for (int r = 0; r < R; ++r) Reg::store(taps[lo + W * r], q[r]);
+    }
+};
+
+// Chunks with at least this many cycles run stage group by stage group.
+constexpr int stageWavefrontCycles = 32;
+
+// The groups of G stages that fit below stage hi, from the top down.
+template <int G, int W>
+FENMOOR_FMA_TARGET inline void stageGroups(float (*taps)[2], int& hi, const float (*&row)[2],
+                                           float (*out)[2], int cycles)
+{
+    for (; hi >= G; hi -= G) {
+        StageWavefront<G, W>::run(taps, hi - G, row, out, cycles);
+        row = out;
+    }
+}
+
+// The stages from the top down in groups of 16, 8, 4, 2 and 1.
+FENMOOR_FMA_TARGET inline void stageChains(float (*taps)[2], int32_t count, const float (*in)[2],
+                                           float (*out)[2], int cycles)
+{
+    int hi = count;
+    const float(*row)[2] = in;
+    stageGroups<16, 4>(taps, hi, row, out, cycles);
+    stageGroups<8, 4>(taps, hi, row, out, cycles);
+    stageGroups<4, 4>(taps, hi, row, out, cycles);
+    stageGroups<2, 2>(taps, hi, row, out, cycles);
+    stageGroups<1, 1>(taps, hi, row, out, cycles);
+}
+#endif
+
 // The passes of `cycles` cycles in order: in[k] enters cycle k's pass at stage count - 1,
 // out[k] receives what leaves stage 0. count is 1 to 52.
 template <class L, int N>
 inline void distanceChains(float (*taps)[N], int32_t count, const float (*in)[N], float (*out)[N],
                            int cycles)
 {
+#ifdef FENMOOR_HAVE_STAGE_WAVEFRONT
+    if constexpr (std::is_base_of_v<StereoLanes, L>) {
+        if (cycles >= stageWavefrontCycles) {
+            stageChains(taps, count, in, out, cycles);
+            return;
+        }
+    }
+#endif
     int k = 0;
     for (; k + 8 <= cycles; k += 8) Wavefront<L, N, 8>::run(taps, count, in + k, out + k);
     for (; k + 4 <= cycles; k += 4) Wavefront<L, N, 4>::run(taps, count, in + k, out + k);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "engine_state.h"
 #include "lanes.h"
@@ -102,9 +103,9 @@ struct Wavefront {
 // vector shifted down by one element, the row's value entering at the top. At step t the
 // stage of element e runs cycle t - (G - 1 - e). A row of one value per cycle passes from group
 // to group, top group first: the chunk's inputs in, stage lo's results out (in place after the
-// first group: step t reads row[t] before it writes row[t - (G - 1)]). The edge steps, where
-// some stages have not started or have finished, compute every element and keep the new value
-// only for the running ones. Each value is the same add and multiply on the same operands.
+// first group: step t reads row[t] before it writes row[t - (G - 1)]). On the edge steps, where
+// some stages have not started or have finished, which ones run is known at compile time: each
+// is a step of its own. Each value is the same add and multiply on the same operands.
 
 // Registers of W two-channel values: a ymm register (4), an xmm register (2), the low half of one
 // (1).
@@ -116,10 +117,6 @@ struct StageRegister<4> {
     using T = __m256;
     FENMOOR_FMA_TARGET static inline T load(const float* p) { return _mm256_loadu_ps(p); }
     FENMOOR_FMA_TARGET static inline void store(float* p, T a) { _mm256_storeu_ps(p, a); }
-    FENMOOR_FMA_TARGET static inline T mask(const int32_t* p)
-    {
-        return _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-    }
     FENMOOR_FMA_TARGET static inline T fromRow(const float* p)
     {
         return _mm256_castps128_ps256(PairLanes::load(p).x);  // only the lowest value is read
@@ -133,16 +130,13 @@ struct StageRegister<4> {
     {
         return _mm256_mul_ps(_mm256_add_ps(upstream, cell), half);
     }
-    // fresh where m is set, else old. In the instruction itself: the compiler would otherwise
-    // turn the intrinsic into a comparison it cannot form on these registers without AVX2, and
-    // so take the elements one by one.
-    FENMOOR_FMA_TARGET static inline T blend(T old, T fresh, T m)
+    // Elements First..Last of fresh, the others of old.
+    template <int First, int Last>
+    FENMOOR_FMA_TARGET static inline T blend(T old, T fresh)
     {
-        T r;
-        __asm__("vblendvps %3, %2, %1, %0" : "=x"(r) : "x"(old), "x"(fresh), "x"(m));
-        return r;
+        if constexpr (First == 0 && Last == 3) return fresh;
+        else return _mm256_blend_ps(old, fresh, (1 << 2 * (Last + 1)) - (1 << 2 * First));
     }
-    FENMOOR_FMA_TARGET static inline T both(T m, T n) { return _mm256_and_ps(m, n); }
     FENMOOR_FMA_TARGET static inline T half() { return _mm256_set1_ps(0.5f); }
     FENMOOR_FMA_TARGET static inline __m128 lowest(T a) { return _mm256_castps256_ps128(a); }
 };
@@ -152,10 +146,6 @@ struct StageRegister<2> {
     using T = __m128;
     FENMOOR_FMA_TARGET static inline T load(const float* p) { return _mm_loadu_ps(p); }
     FENMOOR_FMA_TARGET static inline void store(float* p, T a) { _mm_storeu_ps(p, a); }
-    FENMOOR_FMA_TARGET static inline T mask(const int32_t* p)
-    {
-        return _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    }
     FENMOOR_FMA_TARGET static inline T fromRow(const float* p) { return PairLanes::load(p).x; }
     // [a1, b0] of a = [a0, a1], b = [b0, ...].
     FENMOOR_FMA_TARGET static inline T shifted(T a, T b)
@@ -166,11 +156,12 @@ struct StageRegister<2> {
     {
         return _mm_mul_ps(_mm_add_ps(upstream, cell), half);
     }
-    FENMOOR_FMA_TARGET static inline T blend(T old, T fresh, T m)
+    template <int First, int Last>
+    FENMOOR_FMA_TARGET static inline T blend(T old, T fresh)
     {
-        return _mm_blendv_ps(old, fresh, m);
+        if constexpr (First == 0 && Last == 1) return fresh;
+        else return _mm_blend_ps(old, fresh, (1 << 2 * (Last + 1)) - (1 << 2 * First));
     }
-    FENMOOR_FMA_TARGET static inline T both(T m, T n) { return _mm_and_ps(m, n); }
     FENMOOR_FMA_TARGET static inline T half() { return _mm_set1_ps(0.5f); }
     FENMOOR_FMA_TARGET static inline __m128 lowest(T a) { return a; }
 };
@@ -188,55 +179,73 @@ struct StageWavefront {
     using T = typename Reg::T;
     static constexpr int R = G / W;
 
-    // Masks per element (two channels each): running[k] for k >= G, stopped[k] for k < G. The
-    // elements from e = a upwards are running at offset G - a of the first, those up to e = b at
-    // offset G - 1 - b of the second.
-    struct Masks {
-        int32_t from[4 * G];
-        int32_t upTo[4 * G];
-        constexpr Masks() : from(), upTo()
-        {
-            for (int k = 0; k < 4 * G; ++k) {
-                from[k] = k >= 2 * G ? -1 : 0;
-                upTo[k] = k < 2 * G ? -1 : 0;
-            }
-        }
-    };
-    static constexpr Masks masks{};
-
-    template <bool Edge>
-    FENMOOR_FMA_TARGET static inline void step(T (&q)[R], const float (*row)[2], float (*out)[2],
-                                               int t, int cycles, T half)
+    // Register r of the group one step on, from the registers before the step.
+    FENMOOR_FMA_TARGET static inline T stepped(const T (&q)[R], int r, T entering, T half)
     {
-        const T entering = Reg::fromRow(row[Edge && t >= cycles ? cycles - 1 : t]);
+        return Reg::step(Reg::shifted(q[r], r + 1 < R ? q[r + 1] : entering), q[r], half);
+    }
+
+    FENMOOR_FMA_TARGET static inline void step(T (&q)[R], const float (*row)[2], float (*out)[2],
+                                               int t, T half)
+    {
+        const T entering = Reg::fromRow(row[t]);
         T next[R];
 #pragma GCC unroll 8
-        for (int r = 0; r < R; ++r)
-            next[r] = Reg::step(Reg::shifted(q[r], r + 1 < R ? q[r + 1] : entering), q[r], half);
-        if constexpr (Edge) {
-            // The elements a..b run: stage lo + e runs cycle t - (G - 1 - e) of 0..cycles - 1.
-            const int a = t >= G - 1 ? 0 : G - 1 - t;
-            const int b = cycles + G - 2 - t >= G - 1 ? G - 1 : cycles + G - 2 - t;
-            const int32_t* from = masks.from + 2 * (G - a);
-            const int32_t* upTo = masks.upTo + 2 * (G - 1 - b);
-            // Loaded as vectors: the compiler, knowing the table, would form them lane by lane.
-            __asm__("" : "+r"(from), "+r"(upTo));
+        for (int r = 0; r < R; ++r) next[r] = stepped(q, r, entering, half);
 #pragma GCC unroll 8
-            for (int r = 0; r < R; ++r) {
-                const T m = Reg::mask(from + 2 * W * r);
-                const T n = Reg::mask(upTo + 2 * W * r);
-                q[r] = Reg::blend(q[r], next[r], Reg::both(m, n));
-            }
-            if (t < G - 1) return;
-        } else {
-#pragma GCC unroll 8
-            for (int r = 0; r < R; ++r) q[r] = next[r];
-        }
+        for (int r = 0; r < R; ++r) q[r] = next[r];
         PairLanes::store(out[t - (G - 1)], {Reg::lowest(q[0])});
     }
 
-    // Stages lo .. lo + G - 1 over the cycles: row[k] enters stage lo + G - 1 in cycle k,
-    // out[k] receives what leaves stage lo.
+    // An edge step on which elements A..B run, the others keep their values: a register with
+    // none running is not computed, one with some running takes theirs by a constant blend.
+    template <int A, int B, int Rr>
+    FENMOOR_FMA_TARGET static inline void edgeRegister(T (&q)[R], const T (&old)[R], T entering,
+                                                       T half)
+    {
+        constexpr int lo = W * Rr, hi = W * Rr + W - 1;
+        if constexpr (hi >= A && lo <= B) {
+            const T fresh = stepped(old, Rr, entering, half);
+            q[Rr] = Reg::template blend<(A > lo ? A - lo : 0), (B < hi ? B - lo : W - 1)>(old[Rr],
+                                                                                         fresh);
+        }
+    }
+    template <int A, int B, int... Rs>
+    FENMOOR_FMA_TARGET static inline void edgeStep(T (&q)[R], T entering, T half,
+                                                   std::integer_sequence<int, Rs...>)
+    {
+        const T old[R] = {q[Rs]...};
+        (edgeRegister<A, B, Rs>(q, old, entering, half), ...);
+    }
+
+    // The first G - 1 steps: at step S the elements from G - 1 - S up have started (the chunk
+    // has at least G - 1 cycles, so none has finished); none reaches stage lo yet.
+    template <int... S>
+    FENMOOR_FMA_TARGET static inline void startSteps([[maybe_unused]] T (&q)[R],
+                                                     [[maybe_unused]] const float (*row)[2],
+                                                     [[maybe_unused]] T half,
+                                                     std::integer_sequence<int, S...>)
+    {
+        (edgeStep<G - 1 - S, G - 1>(q, Reg::fromRow(row[S]), half,
+                                    std::make_integer_sequence<int, R>{}),
+         ...);
+    }
+    // The last G - 1 steps, t = cycles + M: the elements up to G - 2 - M still run (the top one
+    // has finished, so nothing enters), and stage lo gives cycle t - (G - 1).
+    template <int... M>
+    FENMOOR_FMA_TARGET static inline void endSteps([[maybe_unused]] T (&q)[R],
+                                                   [[maybe_unused]] float (*out)[2],
+                                                   [[maybe_unused]] int cycles,
+                                                   [[maybe_unused]] T half,
+                                                   std::integer_sequence<int, M...>)
+    {
+        ((edgeStep<0, G - 2 - M>(q, q[R - 1], half, std::make_integer_sequence<int, R>{}),
+          PairLanes::store(out[cycles + M - (G - 1)], {Reg::lowest(q[0])})),
+         ...);
+    }
+
+    // Stages lo .. lo + G - 1 over the cycles (at least G - 1): row[k] enters stage lo + G - 1
+    // in cycle k, out[k] receives what leaves stage lo.
     FENMOOR_FMA_TARGET static inline void run(float (*taps)[2], int lo, const float (*row)[2],
                                               float (*out)[2], int cycles)
     {
@@ -244,31 +253,33 @@ struct StageWavefront {
         T q[R];
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) q[r] = Reg::load(taps[lo + W * r]);
-        int t = 0;
-        for (; t < G - 1; ++t) step<true>(q, row, out, t, cycles, half);
+        startSteps(q, row, half, std::make_integer_sequence<int, G - 1>{});
 #pragma GCC unroll 2
-        for (; t < cycles; ++t) step<false>(q, row, out, t, cycles, half);
-        for (; t < cycles + G - 1; ++t) step<true>(q, row, out, t, cycles, half);
+        for (int t = G - 1; t < cycles; ++t) step(q, row, out, t, half);
+        endSteps(q, out, cycles, half, std::make_integer_sequence<int, G - 1>{});
 #pragma GCC unroll 8
         for (int r = 0; r < R; ++r) Reg::store(taps[lo + W * r], q[r]);
     }
 };
 
-// Chunks with at least this many cycles run stage group by stage group.
-constexpr int stageWavefrontCycles = 32;
+// Chunks with at least this many cycles run stage group by stage group (with fewer, in groups
+// of at most two stages, the cycle groups cost less).
+constexpr int stageWavefrontCycles = 3;
 
 // The groups of G stages that fit below stage hi, from the top down.
 template <int G, int W>
 FENMOOR_FMA_TARGET inline void stageGroups(float (*taps)[2], int& hi, const float (*&row)[2],
                                            float (*out)[2], int cycles)
 {
+    if (cycles < G - 1) return;  // the smaller groups take these stages
     for (; hi >= G; hi -= G) {
         StageWavefront<G, W>::run(taps, hi - G, row, out, cycles);
         row = out;
     }
 }
 
-// The stages from the top down in groups of 16, 8, 4, 2 and 1.
+// The stages from the top down in groups of 16, 8, 4, 2 and 1, each group only where the chunk
+// has the G - 1 cycles its edge steps take.
 FENMOOR_FMA_TARGET inline void stageChains(float (*taps)[2], int32_t count, const float (*in)[2],
                                            float (*out)[2], int cycles)
 {

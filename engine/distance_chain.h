@@ -134,8 +134,10 @@ struct StageRegister<4> {
     template <int First, int Last>
     FENMOOR_FMA_TARGET static inline T blend(T old, T fresh)
     {
-        if constexpr (First == 0 && Last == 3) return fresh;
-        else return _mm256_blend_ps(old, fresh, (1 << 2 * (Last + 1)) - (1 << 2 * First));
+        if constexpr (First == 0 && Last == 3)
+            return fresh;
+        else
+            return _mm256_blend_ps(old, fresh, (1 << 2 * (Last + 1)) - (1 << 2 * First));
     }
     FENMOOR_FMA_TARGET static inline T half() { return _mm256_set1_ps(0.5f); }
     FENMOOR_FMA_TARGET static inline __m128 lowest(T a) { return _mm256_castps256_ps128(a); }
@@ -159,8 +161,10 @@ struct StageRegister<2> {
     template <int First, int Last>
     FENMOOR_FMA_TARGET static inline T blend(T old, T fresh)
     {
-        if constexpr (First == 0 && Last == 1) return fresh;
-        else return _mm_blend_ps(old, fresh, (1 << 2 * (Last + 1)) - (1 << 2 * First));
+        if constexpr (First == 0 && Last == 1)
+            return fresh;
+        else
+            return _mm_blend_ps(old, fresh, (1 << 2 * (Last + 1)) - (1 << 2 * First));
     }
     FENMOOR_FMA_TARGET static inline T half() { return _mm_set1_ps(0.5f); }
     FENMOOR_FMA_TARGET static inline __m128 lowest(T a) { return a; }
@@ -207,7 +211,7 @@ struct StageWavefront {
         if constexpr (hi >= A && lo <= B) {
             const T fresh = stepped(old, Rr, entering, half);
             q[Rr] = Reg::template blend<(A > lo ? A - lo : 0), (B < hi ? B - lo : W - 1)>(old[Rr],
-                                                                                         fresh);
+                                                                                          fresh);
         }
     }
     template <int A, int B, int... Rs>
@@ -266,30 +270,41 @@ struct StageWavefront {
 // of at most two stages, the cycle groups cost less).
 constexpr int stageWavefrontCycles = 3;
 
-// The groups of G stages that fit below stage hi, from the top down.
+// One group of G stages at the top, when there are G stages left and the chunk has the G - 1
+// cycles its edge steps take.
 template <int G, int W>
-FENMOOR_FMA_TARGET inline void stageGroups(float (*taps)[2], int& hi, const float (*&row)[2],
-                                           float (*out)[2], int cycles)
+FENMOOR_FMA_TARGET inline bool stageGroup(float (*taps)[2], int& hi, const float (*&row)[2],
+                                          float (*out)[2], int cycles)
 {
-    if (cycles < G - 1) return;  // the smaller groups take these stages
-    for (; hi >= G; hi -= G) {
-        StageWavefront<G, W>::run(taps, hi - G, row, out, cycles);
-        row = out;
-    }
+    if (hi < G || cycles < G - 1) return false;
+    StageWavefront<G, W>::run(taps, hi - G, row, out, cycles);
+    hi -= G;
+    row = out;
+    return true;
 }
 
-// The stages from the top down in groups of 16, 8, 4, 2 and 1, each group only where the chunk
-// has the G - 1 cycles its edge steps take.
+// The stages from the top down: the whole registers beyond a multiple of 16 stages with the
+// first group of 16, then groups of 16, 12, 8 and 4 (four stages to a register), 2 and 1, each
+// where the chunk has the cycles for it.
 FENMOOR_FMA_TARGET inline void stageChains(float (*taps)[2], int32_t count, const float (*in)[2],
                                            float (*out)[2], int cycles)
 {
     int hi = count;
     const float(*row)[2] = in;
-    stageGroups<16, 4>(taps, hi, row, out, cycles);
-    stageGroups<8, 4>(taps, hi, row, out, cycles);
-    stageGroups<4, 4>(taps, hi, row, out, cycles);
-    stageGroups<2, 2>(taps, hi, row, out, cycles);
-    stageGroups<1, 1>(taps, hi, row, out, cycles);
+    if (hi >= 16) {
+        if (cycles >= 32) switch (hi % 16 / 4) {
+            case 1: stageGroup<20, 4>(taps, hi, row, out, cycles); break;
+            case 2: stageGroup<24, 4>(taps, hi, row, out, cycles); break;
+            case 3: stageGroup<28, 4>(taps, hi, row, out, cycles); break;
+            default: break;
+            }
+        while (stageGroup<16, 4>(taps, hi, row, out, cycles)) {}
+    }
+    stageGroup<12, 4>(taps, hi, row, out, cycles);
+    while (stageGroup<8, 4>(taps, hi, row, out, cycles)) {}
+    while (stageGroup<4, 4>(taps, hi, row, out, cycles)) {}
+    while (stageGroup<2, 2>(taps, hi, row, out, cycles)) {}
+    while (stageGroup<1, 1>(taps, hi, row, out, cycles)) {}
 }
 #endif
 

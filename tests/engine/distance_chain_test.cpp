@@ -36,8 +36,8 @@ void softwareChains(Taps& taps, int count, const Row& in, Row& out, int cycles)
 }
 
 #ifdef FENMOOR_HAVE_STEREO_LANES
-FENMOOR_FMA_TARGET __attribute__((flatten)) void stereoChains(Taps& taps, int count,
-                                                              const Row& in, Row& out, int cycles)
+FENMOOR_FMA_TARGET __attribute__((flatten)) void stereoChains(Taps& taps, int count, const Row& in,
+                                                              Row& out, int cycles)
 {
     frame::distanceChains<frame::StereoLanes, 2>(taps, count, in, out, cycles);
 }

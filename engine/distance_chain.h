@@ -224,18 +224,28 @@ struct StageWavefront {
 
     // The first G - 1 steps: at step S the elements from G - 1 - S up have started (the chunk
     // has at least G - 1 cycles, so none has finished); none reaches stage lo yet.
+    template <int S>
+    FENMOOR_FMA_TARGET static inline void startStep(T (&q)[R], const float (*row)[2], T half)
+    {
+        edgeStep<G - 1 - S, G - 1>(q, Reg::fromRow(row[S]), half,
+                                   std::make_integer_sequence<int, R>{});
+    }
+    // The last G - 1 steps, t = cycles + M: the elements up to G - 2 - M still run (the top one
+    // has finished, so nothing enters), and stage lo gives cycle t - (G - 1).
+    template <int M>
+    FENMOOR_FMA_TARGET static inline void endStep(T (&q)[R], float (*out)[2], int cycles, T half)
+    {
+        edgeStep<0, G - 2 - M>(q, q[R - 1], half, std::make_integer_sequence<int, R>{});
+        PairLanes::store(out[cycles + M - (G - 1)], {Reg::lowest(q[0])});
+    }
     template <int... S>
     FENMOOR_FMA_TARGET static inline void startSteps([[maybe_unused]] T (&q)[R],
                                                      [[maybe_unused]] const float (*row)[2],
                                                      [[maybe_unused]] T half,
                                                      std::integer_sequence<int, S...>)
     {
-        (edgeStep<G - 1 - S, G - 1>(q, Reg::fromRow(row[S]), half,
-                                    std::make_integer_sequence<int, R>{}),
-         ...);
+        (startStep<S>(q, row, half), ...);
     }
-    // The last G - 1 steps, t = cycles + M: the elements up to G - 2 - M still run (the top one
-    // has finished, so nothing enters), and stage lo gives cycle t - (G - 1).
     template <int... M>
     FENMOOR_FMA_TARGET static inline void endSteps([[maybe_unused]] T (&q)[R],
                                                    [[maybe_unused]] float (*out)[2],
@@ -243,9 +253,7 @@ struct StageWavefront {
                                                    [[maybe_unused]] T half,
                                                    std::integer_sequence<int, M...>)
     {
-        ((edgeStep<0, G - 2 - M>(q, q[R - 1], half, std::make_integer_sequence<int, R>{}),
-          PairLanes::store(out[cycles + M - (G - 1)], {Reg::lowest(q[0])})),
-         ...);
+        (endStep<M>(q, out, cycles, half), ...);
     }
 
     // Stages lo .. lo + G - 1 over the cycles (at least G - 1): row[k] enters stage lo + G - 1
@@ -283,6 +291,85 @@ FENMOOR_FMA_TARGET inline bool stageGroup(float (*taps)[2], int& hi, const float
     return true;
 }
 
+// Two groups one above the other in one pass, so that each step has two independent chains
+// to run (one group's step waits on its previous step): the lower group B runs G_A steps behind
+// the upper group A, reading A's results from the row one step after A wrote them (B's step s
+// reads row[s], which A wrote at its step s + G_A - 1). The chunk has at least G_A + G_B - 1
+// cycles, so A's edges fall on B's full steps and the other way round.
+template <int GA, int GB>
+struct StagePair {
+    using A = StageWavefront<GA, 4>;
+    using B = StageWavefront<GB, 4>;
+    using T = __m256;
+
+    template <int... S>
+    FENMOOR_FMA_TARGET static inline void startB(T (&qa)[A::R], T (&qb)[B::R],
+                                                 const float (*row)[2], const float (*rowB)[2],
+                                                 float (*out)[2], T half,
+                                                 std::integer_sequence<int, S...>)
+    {
+        ((A::step(qa, row, out, GA + S, half), B::template startStep<S>(qb, rowB, half)), ...);
+    }
+    template <int... M>
+    FENMOOR_FMA_TARGET static inline void endA(T (&qa)[A::R], T (&qb)[B::R], const float (*rowB)[2],
+                                               float (*out)[2], int cycles, T half,
+                                               std::integer_sequence<int, M...>)
+    {
+        ((A::template endStep<M>(qa, out, cycles, half),
+          B::step(qb, rowB, out, cycles + M - GA, half)),
+         ...);
+    }
+
+    // Stages lo .. lo + GB + GA - 1, row and out as for one group.
+    FENMOOR_FMA_TARGET static inline void run(float (*taps)[2], int lo, const float (*row)[2],
+                                              float (*out)[2], int cycles)
+    {
+        using Reg = StageRegister<4>;
+        const T half = Reg::half();
+        // B reads what A wrote a step before from memory: known to be the same row, the
+        // compiler would pass some of the values on in registers, by a move that zeroes the upper
+        // half, and gain nothing.
+        const float(*rowB)[2] = out;
+        __asm__("" : "+r"(rowB));
+        T qa[A::R], qb[B::R];
+        for (int r = 0; r < A::R; ++r) qa[r] = Reg::load(taps[lo + GB + 4 * r]);
+        for (int r = 0; r < B::R; ++r) qb[r] = Reg::load(taps[lo + 4 * r]);
+        A::startSteps(qa, row, half, std::make_integer_sequence<int, GA - 1>{});
+        A::step(qa, row, out, GA - 1, half);
+        startB(qa, qb, row, rowB, out, half, std::make_integer_sequence<int, GB - 1>{});
+#pragma GCC unroll 4
+        for (int t = GA + GB - 1; t < cycles; ++t) {
+            A::step(qa, row, out, t, half);
+            B::step(qb, rowB, out, t - GA, half);
+        }
+        endA(qa, qb, rowB, out, cycles, half, std::make_integer_sequence<int, GA - 1>{});
+        B::step(qb, rowB, out, cycles - 1, half);
+        B::endSteps(qb, out, cycles, half, std::make_integer_sequence<int, GB - 1>{});
+        for (int r = 0; r < A::R; ++r) Reg::store(taps[lo + GB + 4 * r], qa[r]);
+        for (int r = 0; r < B::R; ++r) Reg::store(taps[lo + 4 * r], qb[r]);
+    }
+};
+
+// Chunks with at least this many cycles run two stage groups in one pass where they can (the
+// pair's edge steps, with more values live at once, cost more than the pair saves on fewer).
+constexpr int stagePairCycles = 128;
+
+// The top group of G stages, with the group of 16 below it in one pass where the chunk has the
+// cycles for it and the two fit in the registers (up to 20 + 16 stages).
+template <int G>
+FENMOOR_FMA_TARGET inline void topGroups(float (*taps)[2], int& hi, const float (*&row)[2],
+                                         float (*out)[2], int cycles)
+{
+    static_assert(stagePairCycles >= G + 16 - 1, "a pair's edges need its stages' cycles");
+    if (G <= 20 && hi >= G + 16 && cycles >= stagePairCycles) {
+        StagePair<G, 16>::run(taps, hi - G - 16, row, out, cycles);
+        hi -= G + 16;
+        row = out;
+        return;
+    }
+    stageGroup<G, 4>(taps, hi, row, out, cycles);
+}
+
 // The stages from the top down: the whole registers beyond a multiple of 16 stages with the
 // first group of 16, then groups of 16, 12, 8 and 4 (four stages to a register), 2 and 1, each
 // where the chunk has the cycles for it.
@@ -292,12 +379,12 @@ FENMOOR_FMA_TARGET inline void stageChains(float (*taps)[2], int32_t count, cons
     int hi = count;
     const float(*row)[2] = in;
     if (hi >= 16) {
-        if (cycles >= 32) switch (hi % 16 / 4) {
-            case 1: stageGroup<20, 4>(taps, hi, row, out, cycles); break;
-            case 2: stageGroup<24, 4>(taps, hi, row, out, cycles); break;
-            case 3: stageGroup<28, 4>(taps, hi, row, out, cycles); break;
-            default: break;
-            }
+        switch (cycles >= 32 ? hi % 16 / 4 : 0) {
+        case 1: topGroups<20>(taps, hi, row, out, cycles); break;
+        case 2: topGroups<24>(taps, hi, row, out, cycles); break;
+        case 3: topGroups<28>(taps, hi, row, out, cycles); break;
+        default: topGroups<16>(taps, hi, row, out, cycles); break;
+        }
         while (stageGroup<16, 4>(taps, hi, row, out, cycles)) {}
     }
     stageGroup<12, 4>(taps, hi, row, out, cycles);

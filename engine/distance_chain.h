@@ -95,17 +95,19 @@ struct Wavefront {
 
 #if defined(FENMOOR_HAVE_STEREO_LANES) && !defined(_WIN32)
 #define FENMOOR_HAVE_STAGE_WAVEFRONT 1
-// The other way round, for chunks of many cycles on the stereo path with the fused instruction
-// (whose CPUs all have AVX): a group of G consecutive stages runs over every cycle of the chunk
-// on a wavefront, each stage one cycle behind the stage above it. The group's cells stay in
-// registers throughout: element e holds stage lo + e, both channels, so the cells load and
-// store as they lie in memory, and what a stage takes from the stage above is the group's
-// vector shifted down by one element, the row's value entering at the top. At step t the
-// stage of element e runs cycle t - (G - 1 - e). A row of one value per cycle passes from group
-// to group, top group first: the chunk's inputs in, stage lo's results out (in place after the
-// first group: step t reads row[t] before it writes row[t - (G - 1)]). On the edge steps, where
-// some stages have not started or have finished, which ones run is known at compile time: each
-// is a step of its own. Each value is the same add and multiply on the same operands.
+// The other way round, for chunks of three cycles or more on the stereo path with the fused
+// instruction (chosen only where the CPU has AVX too and the system saves its registers; not in
+// Windows builds, whose compiler does not align the stack for AVX values): a group of G
+// consecutive stages runs over every cycle of the chunk on a wavefront, each stage one cycle
+// behind the stage above it. The group's cells stay in registers throughout: element e holds
+// stage lo + e, both channels, so the cells load and store as they lie in memory, and what a
+// stage takes from the stage above is the group's vector shifted down by one element, the row's
+// value entering at the top. At step t the stage of element e runs cycle t - (G - 1 - e). A row
+// of one value per cycle passes from group to group, top group first: the chunk's inputs in,
+// stage lo's results out (in place after the first group: step t reads row[t] before it writes
+// row[t - (G - 1)]). On the edge steps, where some stages have not started or have finished,
+// which ones run is known at compile time: each is a step of its own. Each value is the same
+// add and multiply on the same operands.
 
 // Registers of W two-channel values: a ymm register (4), an xmm register (2), the low half of one
 // (1).

@@ -18,7 +18,8 @@ namespace {
 // Blocks without whole smoothing stages: each cycle's result is formed at once.
 template <class L, int N, class Sample>
 inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const Sample* const* src,
-                      Sample* const* dst, uint32_t frames, uint32_t stride)
+                      Sample* const* dst, uint32_t frames, uint32_t stride,
+                      frame::FrameClock<L, N> clock)
 {
     using V = typename L::V;
     const Sample* from[N];
@@ -27,7 +28,6 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
         from[ch] = src[ch];
         to[ch] = dst[ch];
     }
-    frame::FrameClock<L, N> clock(st);
     V prev = L::load(st.prevCycleOut);
     V last = L::load(st.lastCycleOut);
     for (uint32_t i = 0; i < frames; ++i) {
@@ -52,11 +52,10 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
 template <class L, int N, class Sample>
 inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame::FrameValues<L>& f,
                        const Sample* const* src, Sample* const* dst, uint32_t frames,
-                       uint32_t stride)
+                       uint32_t stride, frame::FrameClock<L, N> clock)
 {
     using V = typename L::V;
     constexpr uint32_t chunk = ChunkScratch<N>::frames;
-    frame::FrameClock<L, N> clock(st);
     for (uint32_t start = 0; start < frames; start += chunk) {
         const uint32_t n = frames - start < chunk ? frames - start : chunk;
         int cycles = 0;
@@ -137,16 +136,53 @@ inline bool chunked(const BlockSettings& s)
 
 template <class L, bool Chunked, int N, class Sample>
 inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
-                      const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
+                      const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride,
+                      frame::FrameClock<L, N> clock)
 {
     const frame::FrameValues<L> f = frame::frameValues<L>(s);
     if constexpr (Chunked)
-        runChunked<L>(st, scratch, f, in, out, frames, stride);
+        runChunked<L>(st, scratch, f, in, out, frames, stride, clock);
     else
-        runDirect<L>(st, f, in, out, frames, stride);
+        runDirect<L>(st, f, in, out, frames, stride, clock);
+}
+
+template <class L, bool Chunked, int N, class Sample>
+inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
+                      const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    runFrames<L, Chunked>(st, scratch, s, in, out, frames, stride, frame::FrameClock<L, N>(st));
 }
 
 #ifdef FENMOOR_HAVE_STEREO_LANES
+#ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
+// The stereo loop for blocks whose cycles are three or more frames apart: the noise of each part
+// of the block stepped ahead in a loop of its own, then its frames, which carry no noise chain.
+template <bool Chunked, int N, class Sample>
+FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
+    EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
+    Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    using L = frame::StereoAheadLanes;
+    constexpr uint32_t part = frame::noiseAheadFrames;
+    alignas(16) uint32_t noise[2 * (part + 1)];
+    for (uint32_t start = 0; start < frames; start += part) {
+        const uint32_t n = frames - start < part ? frames - start : part;
+        if (n >= frame::noiseAheadLeast)
+            frame::stereoNoiseAhead(st.noiseState, n, noise);
+        else
+            frame::stereoNoiseStepped(st.noiseState, n, noise);
+        const Sample* from[N];
+        Sample* to[N];
+        for (int ch = 0; ch < N; ++ch) {
+            from[ch] = in[ch] + size_t(start) * stride;
+            to[ch] = out[ch] + size_t(start) * stride;
+        }
+        runFrames<L, Chunked>(st, scratch, s, from, to, n, stride,
+                              frame::FrameClock<L, N>(st, L::Noise{noise}));
+    }
+}
+#endif
+
 // The stereo loop for blocks whose cycles are frames apart, with the noise step on its shorter
 // chain (out of line: its registers its own).
 template <bool Chunked, int N, class Sample>
@@ -168,9 +204,14 @@ FENMOOR_FMA_TARGET __attribute__((flatten)) void runHardware(
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {
-        // Cycles on every frame here; frames apart in a loop of its own.
+        // Cycles on every frame here; two frames apart, and three or more, in loops of their
+        // own.
         if (s.cycleStep > frame::cycleThreshold)
             runFrames<frame::StereoLanes, Chunked>(st, scratch, s, in, out, frames, stride);
+#ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
+        else if (s.cycleStep + s.cycleStep <= frame::cycleThreshold)
+            runStereoAhead<Chunked>(st, scratch, s, in, out, frames, stride);
+#endif
         else
             runStereoGaps<Chunked>(st, scratch, s, in, out, frames, stride);
         return;

@@ -77,6 +77,7 @@ struct FrameClock {
         : accum(st.cycleAccum), noise(L::loadNoise(st.noiseState))
     {
     }
+    FrameClock(const EngineState<N>& st, typename L::Noise n) : accum(st.cycleAccum), noise(n) {}
     void storeTo(EngineState<N>& st) const
     {
         st.cycleAccum = accum;

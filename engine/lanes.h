@@ -82,7 +82,7 @@ inline EarlyStep earlyStepScalar(const EarlyPositions& p, const uint32_t (&bound
     return e;
 }
 
-inline uint32_t xorshift(uint32_t s)
+constexpr uint32_t xorshift(uint32_t s)
 {
     s ^= s << 13;
     s ^= s >> 17;
@@ -463,6 +463,175 @@ struct StereoGapLanes : StereoLanes {
         return {_mm_blendv_epi8(once, twice, rightOnly)};
     }
 };
+
+#if defined(__x86_64__)
+#define FENMOOR_HAVE_STEREO_NOISE_AHEAD 1
+// The states of the stereo noise before each of `frames` frames and after the last, in
+// `table` (two words a frame, frames + 1 pairs), stepped as StereoGapLanes steps them. A loop
+// of its own: the chain from step to step then runs without the network's instructions between
+// its links.
+FENMOOR_FMA_TARGET inline void stereoNoiseStepped(const uint32_t (&state)[2], uint32_t frames,
+                                                  uint32_t* table)
+{
+    StereoGapLanes::Noise w = StereoGapLanes::loadNoise(state);
+    for (uint32_t i = 0; i < frames; ++i) {
+        storeNoiseVector(table + 2 * i, StereoGapLanes::noiseBits(w));
+        w = StereoGapLanes::advancedNoise(w);
+    }
+    storeNoiseVector(table + 2 * frames, StereoGapLanes::noiseBits(w));
+}
+
+// The xorshift step is linear over GF(2): `steps` steps at once are a 32 x 32 bit matrix, here
+// as four tables of 256 words, one per byte of the state.
+struct NoiseJump {
+    uint32_t byte[4][256];
+};
+constexpr NoiseJump noiseJump(int steps)
+{
+    uint32_t column[32] = {};
+    for (int b = 0; b < 32; ++b) {
+        uint32_t x = 1u << b;
+        for (int i = 0; i < steps; ++i) x = xorshift(x);
+        column[b] = x;
+    }
+    NoiseJump j{};
+    for (int p = 0; p < 4; ++p)
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t r = 0;
+            for (int b = 0; b < 8; ++b)
+                if ((v >> b) & 1u) r ^= column[8 * p + b];
+            j.byte[p][v] = r;
+        }
+    return j;
+}
+
+// The noise ahead in runs of this many steps per lane.
+constexpr int noiseRun = 32;
+inline constexpr NoiseJump noiseJumpRun = noiseJump(noiseRun);
+
+inline uint32_t jumpedNoise(uint32_t x)
+{
+    const auto& t = noiseJumpRun.byte;
+    return (t[0][x & 255u] ^ t[1][(x >> 8) & 255u]) ^ (t[2][(x >> 16) & 255u] ^ t[3][x >> 24]);
+}
+
+// The frames the fast form of the stereo noise ahead serves at once, and the least it is used
+// for (shorter parts step frame by frame).
+constexpr uint32_t noiseAheadFrames = 256;
+constexpr uint32_t noiseAheadLeast = 64;
+
+// The same states as stereoNoiseStepped, for up to noiseAheadFrames frames, without a long
+// chain from frame to frame. Each state walks its own orbit of the xorshift step: the left one
+// a step a frame, the right one one or two (two when the states are close). Both orbits are
+// formed first, independent of each other, in lanes noiseRun steps apart (the lanes' starts by
+// the jump tables). Then the right state's place on its orbit is chosen frame by frame: the
+// chain between frames is one addition, one test and one conditional move, the next candidates
+// taken from the orbit ahead of it.
+FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint32_t frames,
+                                                uint32_t* table)
+{
+    constexpr int leftLanes = noiseAheadFrames / noiseRun;  // 8: left states 1..256
+    constexpr int rightLanes = 2 * leftLanes;               // 16: right orbit 1..512
+    constexpr int lanes = leftLanes + rightLanes;
+    constexpr int window = 6;  // orbit places read ahead of the current one
+    alignas(16) uint32_t left[noiseAheadFrames];
+    alignas(16) uint32_t right[2 * noiseAheadFrames + window + 1];  // [0] the state before
+    right[0] = state[1];
+    for (int i = 1; i <= window; ++i) right[2 * noiseAheadFrames + i] = 0;  // read, never chosen
+
+    uint32_t start[lanes];
+    start[0] = xorshift(state[0]);
+    start[leftLanes] = xorshift(state[1]);
+    for (int l = 1; l < rightLanes; ++l) {
+        if (l < leftLanes) start[l] = jumpedNoise(start[l - 1]);
+        start[leftLanes + l] = jumpedNoise(start[leftLanes + l - 1]);
+    }
+    __m128i v[lanes / 4];
+    for (int g = 0; g < lanes / 4; ++g)
+        v[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 4 * g));
+    // Lane l of group g at step t holds its orbit's place 1 + noiseRun * l + t.
+    for (int t = 0; t < noiseRun; t += 4) {
+        for (int g = 0; g < lanes / 4; ++g) {
+            __m128i s[4];
+            for (int u = 0; u < 4; ++u) {
+                s[u] = v[g];
+                v[g] = xorshiftVector(v[g]);
+            }
+            // Four steps of four lanes, transposed: each lane's four places in a row.
+            const __m128i lo01 = _mm_unpacklo_epi32(s[0], s[1]),
+                          hi01 = _mm_unpackhi_epi32(s[0], s[1]);
+            const __m128i lo23 = _mm_unpacklo_epi32(s[2], s[3]),
+                          hi23 = _mm_unpackhi_epi32(s[2], s[3]);
+            const __m128i row[4] = {_mm_unpacklo_epi64(lo01, lo23), _mm_unpackhi_epi64(lo01, lo23),
+                                    _mm_unpacklo_epi64(hi01, hi23), _mm_unpackhi_epi64(hi01, hi23)};
+            for (int u = 0; u < 4; ++u) {
+                const int l = 4 * g + u;
+                uint32_t* to =
+                    l < leftLanes ? left + noiseRun * l : right + 1 + noiseRun * (l - leftLanes);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + t), row[u]);
+            }
+        }
+    }
+
+    // The right state is right[k]; a..d are right[k + 1..k + 4].
+    const uint32_t* place = right;
+    uint32_t a = right[1], b = right[2], c = right[3], d = right[4];
+    table[0] = state[0];
+    table[1] = state[1];
+    for (uint32_t i = 0; i < frames; ++i) {
+        const uint32_t l = left[i];
+        // Close: right - left + 2^30 above zero as a signed number. The left's share is formed
+        // apart, so the chain carries one addition.
+        uint32_t bias = closeNoiseStates - l;
+        __asm__("" : "+r"(bias));
+        const uint32_t distance = a + bias;
+        const uint32_t e = place[5], f = place[6];
+        // When close, the right state steps twice: right[k + 2], and the candidates move on by
+        // two. Conditional moves, never a branch (the choice is as random as the noise).
+        uint32_t r;
+        const uint32_t* once = place + 1;
+        __asm__(
+            "testl %k[t], %k[t]\n\t"
+            "movl %k[a], %k[r]\n\t"
+            "cmovgl %k[b], %k[r]\n\t"
+            "movl %k[b], %k[a]\n\t"
+            "cmovgl %k[c], %k[a]\n\t"
+            "movl %k[c], %k[b]\n\t"
+            "cmovgl %k[d], %k[b]\n\t"
+            "movl %k[d], %k[c]\n\t"
+            "cmovgl %k[e], %k[c]\n\t"
+            "movl %k[e], %k[d]\n\t"
+            "cmovgl %k[f], %k[d]\n\t"
+            "cmovg %[twice], %[once]"
+            : [r] "=&r"(r), [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [d] "+r"(d), [once] "+r"(once)
+            : [t] "r"(distance), [e] "r"(e), [f] "r"(f), [twice] "r"(place + 2)
+            : "cc");
+        place = once;
+        table[2 * i + 2] = l;
+        table[2 * i + 3] = r;
+    }
+}
+
+// The stereo pair for blocks whose cycles are frames apart, its noise states taken from a table
+// filled ahead (stereoNoiseAhead, stereoNoiseStepped): the frame loop carries only a pointer, and
+// reads the states only for a quiet input and at the end.
+struct StereoAheadLanes : StereoLanes {
+    struct Noise {
+        const uint32_t* at;  // the states before this frame
+    };
+    static inline void storeNoise(uint32_t (&state)[2], Noise n)
+    {
+        storeNoiseVector(state, loadNoiseVector(n.at));
+    }
+    static inline void noiseStates(Noise n, uint32_t (&out)[2]) { storeNoise(out, n); }
+    static inline Noise advancedNoise(Noise n) { return {n.at + 2}; }
+    static inline bool guardQuiet(V& a, Noise n, float low, float high, double scale)
+    {
+        return guardQuietWith(
+            a, [n] { return loadNoiseVector(n.at); }, low, high, scale);
+    }
+};
+#endif
 
 // Two separate Audio Unit kernels. The fused operation per lane: both products and sums of the
 // widened operands in double, one rounding to single, as fusedViaDouble.

@@ -2,7 +2,10 @@
 // matrix timing, distance priming, and the invariances a host relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "frame.h"
@@ -186,6 +189,38 @@ TEST(Frame, StereoNoiseExtraStepAtTheEdges)
         }
     }
 }
+
+#ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
+// The stereo noise stepped ahead of the frames (both forms, every part length the loop uses)
+// gives the states of the scalar step before every frame and after the last: from states whose
+// first step lands on each edge of "close", from equal states, and from ones far apart.
+TEST(Frame, StereoNoiseAheadGivesTheStepsStates)
+{
+    const uint32_t left = frame::xorshift(0x9E3779B9u);
+    std::vector<std::pair<uint32_t, uint32_t>> starts = {{1u, 1u}, {1u, 2u}, {0xFFFFFFFFu, 7u}};
+    for (uint32_t difference : {(1u << 30) - 1, 1u << 30, 0u - ((1u << 30) - 1), 0u - (1u << 30)})
+        starts.push_back({stateBefore(left), stateBefore(left + difference)});
+    for (const auto& [l, r] : starts) {
+        for (uint32_t frames : {1u, 63u, 64u, 65u, 200u, 255u, 256u}) {
+            SCOPED_TRACE(::testing::Message() << l << " " << r << " " << frames);
+            std::vector<uint32_t> expected(2 * (frames + 1));
+            uint32_t s[2] = {l, r};
+            for (uint32_t i = 0; i <= frames; ++i) {
+                expected[2 * i] = s[0];
+                expected[2 * i + 1] = s[1];
+                frame::advanceNoiseScalar<2, true>(s);
+            }
+            const uint32_t state[2] = {l, r};
+            std::vector<uint32_t> table(2 * (frames + 1));
+            frame::stereoNoiseStepped(state, frames, table.data());
+            EXPECT_EQ(table, expected);
+            std::fill(table.begin(), table.end(), 0u);
+            frame::stereoNoiseAhead(state, frames, table.data());
+            EXPECT_EQ(table, expected);
+        }
+    }
+}
+#endif
 
 TEST(Frame, ResetSeedsFromTheDraws)
 {

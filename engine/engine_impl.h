@@ -164,7 +164,7 @@ FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
 {
     using L = frame::StereoAheadLanes;
     constexpr uint32_t part = frame::noiseAheadFrames;
-    alignas(16) uint32_t noise[2 * (part + 1)];
+    frame::NoiseAhead noise;
     for (uint32_t start = 0; start < frames; start += part) {
         const uint32_t n = frames - start < part ? frames - start : part;
         if (n >= frame::noiseAheadLeast)
@@ -178,7 +178,7 @@ FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
             to[ch] = out[ch] + size_t(start) * stride;
         }
         runFrames<L, Chunked>(st, scratch, s, from, to, n, stride,
-                              frame::FrameClock<L, N>(st, L::Noise{noise}));
+                              frame::FrameClock<L, N>(st, L::Noise{&noise, 0}));
     }
 }
 #endif

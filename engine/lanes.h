@@ -466,19 +466,37 @@ struct StereoGapLanes : StereoLanes {
 
 #if defined(__x86_64__)
 #define FENMOOR_HAVE_STEREO_NOISE_AHEAD 1
-// The states of the stereo noise before each of `frames` frames and after the last, in
-// `table` (two words a frame, frames + 1 pairs), stepped as StereoGapLanes steps them. A loop
-// of its own: the chain from step to step then runs without the network's instructions between
+// The frames a part of the stereo noise stepped ahead holds, and the least the orbit form
+// serves (shorter parts step frame by frame).
+constexpr uint32_t noiseAheadFrames = 256;
+constexpr uint32_t noiseAheadLeast = 64;
+
+// The stereo noise of a part of up to noiseAheadFrames frames, stepped ahead of its frames: the
+// left state before each frame and after the last, and where the right one is on its orbit.
+struct NoiseAhead {
+    uint32_t left[noiseAheadFrames + 1];
+    const uint32_t* right[noiseAheadFrames + 1];
+    // The right state before the part, then its steps (and six places read, never chosen).
+    uint32_t orbit[2 * noiseAheadFrames + 7];
+    uint32_t bias[noiseAheadFrames];  // 2^30 less the left state after each frame
+};
+
+// The states of `frames` frames stepped one after the other, as StereoGapLanes steps them. A
+// loop of its own: the chain from step to step runs without the network's instructions between
 // its links.
 FENMOOR_FMA_TARGET inline void stereoNoiseStepped(const uint32_t (&state)[2], uint32_t frames,
-                                                  uint32_t* table)
+                                                  NoiseAhead& out)
 {
     StereoGapLanes::Noise w = StereoGapLanes::loadNoise(state);
-    for (uint32_t i = 0; i < frames; ++i) {
-        storeNoiseVector(table + 2 * i, StereoGapLanes::noiseBits(w));
+    for (uint32_t i = 0;; ++i) {
+        uint32_t s[2];
+        storeNoiseVector(s, StereoGapLanes::noiseBits(w));
+        out.left[i] = s[0];
+        out.orbit[i] = s[1];
+        out.right[i] = out.orbit + i;
+        if (i == frames) break;
         w = StereoGapLanes::advancedNoise(w);
     }
-    storeNoiseVector(table + 2 * frames, StereoGapLanes::noiseBits(w));
 }
 
 // The xorshift step is linear over GF(2): `steps` steps at once are a 32 x 32 bit matrix, here
@@ -515,11 +533,6 @@ inline uint32_t jumpedNoise(uint32_t x)
     return (t[0][x & 255u] ^ t[1][(x >> 8) & 255u]) ^ (t[2][(x >> 16) & 255u] ^ t[3][x >> 24]);
 }
 
-// The frames the fast form of the stereo noise ahead serves at once, and the least it is used
-// for (shorter parts step frame by frame).
-constexpr uint32_t noiseAheadFrames = 256;
-constexpr uint32_t noiseAheadLeast = 64;
-
 // The same states as stereoNoiseStepped, for up to noiseAheadFrames frames, without a long
 // chain from frame to frame. Each state walks its own orbit of the xorshift step: the left one
 // a step a frame, the right one one or two (two when the states are close). Both orbits are
@@ -528,16 +541,14 @@ constexpr uint32_t noiseAheadLeast = 64;
 // chain between frames is one addition, one test and one conditional move, the next candidates
 // taken from the orbit ahead of it.
 FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint32_t frames,
-                                                uint32_t* table)
+                                                NoiseAhead& out)
 {
     constexpr int leftLanes = noiseAheadFrames / noiseRun;  // 8: left states 1..256
     constexpr int rightLanes = 2 * leftLanes;               // 16: right orbit 1..512
     constexpr int lanes = leftLanes + rightLanes;
-    constexpr int window = 6;  // orbit places read ahead of the current one
-    alignas(16) uint32_t left[noiseAheadFrames];
-    alignas(16) uint32_t right[2 * noiseAheadFrames + window + 1];  // [0] the state before
-    right[0] = state[1];
-    for (int i = 1; i <= window; ++i) right[2 * noiseAheadFrames + i] = 0;  // read, never chosen
+    out.left[0] = state[0];
+    out.orbit[0] = state[1];
+    for (uint32_t i = 2 * noiseAheadFrames + 1; i < 2 * noiseAheadFrames + 7; ++i) out.orbit[i] = 0;
 
     uint32_t start[lanes];
     start[0] = xorshift(state[0]);
@@ -549,6 +560,7 @@ FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint
     __m128i v[lanes / 4];
     for (int g = 0; g < lanes / 4; ++g)
         v[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 4 * g));
+    const __m128i close = _mm_set1_epi32(static_cast<int>(closeNoiseStates));
     // Lane l of group g at step t holds its orbit's place 1 + noiseRun * l + t.
     for (int t = 0; t < noiseRun; t += 4) {
         for (int g = 0; g < lanes / 4; ++g) {
@@ -566,34 +578,30 @@ FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint
                                     _mm_unpacklo_epi64(hi01, hi23), _mm_unpackhi_epi64(hi01, hi23)};
             for (int u = 0; u < 4; ++u) {
                 const int l = 4 * g + u;
-                uint32_t* to =
-                    l < leftLanes ? left + noiseRun * l : right + 1 + noiseRun * (l - leftLanes);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + t), row[u]);
+                const auto at = [t](uint32_t* p) { return reinterpret_cast<__m128i*>(p + t); };
+                if (l < leftLanes) {
+                    _mm_storeu_si128(at(out.left + 1 + noiseRun * l), row[u]);
+                    _mm_storeu_si128(at(out.bias + noiseRun * l), _mm_sub_epi32(close, row[u]));
+                } else {
+                    _mm_storeu_si128(at(out.orbit + 1 + noiseRun * (l - leftLanes)), row[u]);
+                }
             }
         }
     }
 
-    // The right state is right[k]; a..d are right[k + 1..k + 4].
-    const uint32_t* place = right;
-    uint32_t a = right[1], b = right[2], c = right[3], d = right[4];
-    table[0] = state[0];
-    table[1] = state[1];
+    // The right state is orbit[k]; a..d are orbit[k + 1..k + 4].
+    const uint32_t* place = out.orbit;
+    out.right[0] = place;
+    uint32_t a = place[1], b = place[2], c = place[3], d = place[4];
     for (uint32_t i = 0; i < frames; ++i) {
-        const uint32_t l = left[i];
-        // Close: right - left + 2^30 above zero as a signed number. The left's share is formed
-        // apart, so the chain carries one addition.
-        uint32_t bias = closeNoiseStates - l;
-        __asm__("" : "+r"(bias));
-        const uint32_t distance = a + bias;
+        // Close: right - left + 2^30 above zero as a signed number.
+        const uint32_t distance = a + out.bias[i];
         const uint32_t e = place[5], f = place[6];
-        // When close, the right state steps twice: right[k + 2], and the candidates move on by
-        // two. Conditional moves, never a branch (the choice is as random as the noise).
-        uint32_t r;
+        // When close, the right state steps twice, and the candidates move on by two.
+        // Conditional moves, never a branch (the choice is as random as the noise).
         const uint32_t* once = place + 1;
         __asm__(
             "testl %k[t], %k[t]\n\t"
-            "movl %k[a], %k[r]\n\t"
-            "cmovgl %k[b], %k[r]\n\t"
             "movl %k[b], %k[a]\n\t"
             "cmovgl %k[c], %k[a]\n\t"
             "movl %k[c], %k[b]\n\t"
@@ -603,32 +611,37 @@ FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint
             "movl %k[e], %k[d]\n\t"
             "cmovgl %k[f], %k[d]\n\t"
             "cmovg %[twice], %[once]"
-            : [r] "=&r"(r), [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [d] "+r"(d), [once] "+r"(once)
+            : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [d] "+r"(d), [once] "+r"(once)
             : [t] "r"(distance), [e] "r"(e), [f] "r"(f), [twice] "r"(place + 2)
             : "cc");
         place = once;
-        table[2 * i + 2] = l;
-        table[2 * i + 3] = r;
+        out.right[i + 1] = place;
     }
 }
 
-// The stereo pair for blocks whose cycles are frames apart, its noise states taken from a table
-// filled ahead (stereoNoiseAhead, stereoNoiseStepped): the frame loop carries only a pointer, and
-// reads the states only for a quiet input and at the end.
+// The stereo pair for blocks whose cycles are frames apart, its noise states stepped ahead
+// (stereoNoiseAhead, stereoNoiseStepped): the frame loop carries only the frame's number in the
+// part, and reads the states only for a quiet input and at the end.
 struct StereoAheadLanes : StereoLanes {
     struct Noise {
-        const uint32_t* at;  // the states before this frame
+        const NoiseAhead* ahead;
+        uint32_t frame;  // the states before this frame
     };
+    static inline __m128i states(Noise n)
+    {
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(n.ahead->left[n.frame])),
+                                  _mm_cvtsi32_si128(static_cast<int>(*n.ahead->right[n.frame])));
+    }
     static inline void storeNoise(uint32_t (&state)[2], Noise n)
     {
-        storeNoiseVector(state, loadNoiseVector(n.at));
+        storeNoiseVector(state, states(n));
     }
     static inline void noiseStates(Noise n, uint32_t (&out)[2]) { storeNoise(out, n); }
-    static inline Noise advancedNoise(Noise n) { return {n.at + 2}; }
+    static inline Noise advancedNoise(Noise n) { return {n.ahead, n.frame + 1}; }
     static inline bool guardQuiet(V& a, Noise n, float low, float high, double scale)
     {
         return guardQuietWith(
-            a, [n] { return loadNoiseVector(n.at); }, low, high, scale);
+            a, [n] { return states(n); }, low, high, scale);
     }
 };
 #endif

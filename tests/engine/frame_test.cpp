@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -211,12 +212,20 @@ TEST(Frame, StereoNoiseAheadGivesTheStepsStates)
                 frame::advanceNoiseScalar<2, true>(s);
             }
             const uint32_t state[2] = {l, r};
-            std::vector<uint32_t> table(2 * (frames + 1));
-            frame::stereoNoiseStepped(state, frames, table.data());
-            EXPECT_EQ(table, expected);
-            std::fill(table.begin(), table.end(), 0u);
-            frame::stereoNoiseAhead(state, frames, table.data());
-            EXPECT_EQ(table, expected);
+            for (bool orbits : {false, true}) {
+                SCOPED_TRACE(orbits);
+                auto ahead = std::make_unique<frame::NoiseAhead>();
+                if (orbits)
+                    frame::stereoNoiseAhead(state, frames, *ahead);
+                else
+                    frame::stereoNoiseStepped(state, frames, *ahead);
+                std::vector<uint32_t> table;
+                for (uint32_t i = 0; i <= frames; ++i) {
+                    table.push_back(ahead->left[i]);
+                    table.push_back(*ahead->right[i]);
+                }
+                EXPECT_EQ(table, expected);
+            }
         }
     }
 }

@@ -154,9 +154,20 @@ inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockS
 }
 
 #ifdef FENMOOR_HAVE_STEREO_LANES
+// The stereo loop for blocks whose cycles are frames apart, with the noise step on its shorter
+// chain (out of line: its registers its own).
+template <bool Chunked, int N, class Sample>
+FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoGaps(
+    EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
+    Sample* const* out, uint32_t frames, uint32_t stride)
+{
+    runFrames<frame::StereoGapLanes, Chunked>(st, scratch, s, in, out, frames, stride);
+}
+
 #ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
 // The stereo loop for blocks whose cycles are three or more frames apart: the noise of each part
-// of the block stepped ahead in a loop of its own, then its frames, which carry no noise chain.
+// of the block stepped ahead in a loop of its own, then its frames, which carry no noise chain
+// (a short last part in the loop above).
 template <bool Chunked, int N, class Sample>
 FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
     EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
@@ -167,31 +178,22 @@ FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
     frame::NoiseAhead noise;
     for (uint32_t start = 0; start < frames; start += part) {
         const uint32_t n = frames - start < part ? frames - start : part;
-        if (n >= frame::noiseAheadLeast)
-            frame::stereoNoiseAhead(st.noiseState, n, noise);
-        else
-            frame::stereoNoiseStepped(st.noiseState, n, noise);
         const Sample* from[N];
         Sample* to[N];
         for (int ch = 0; ch < N; ++ch) {
             from[ch] = in[ch] + size_t(start) * stride;
             to[ch] = out[ch] + size_t(start) * stride;
         }
+        if (n < frame::noiseAheadLeast) {
+            runStereoGaps<Chunked>(st, scratch, s, from, to, n, stride);
+            continue;
+        }
+        frame::stereoNoiseAhead(st.noiseState, n, noise);
         runFrames<L, Chunked>(st, scratch, s, from, to, n, stride,
                               frame::FrameClock<L, N>(st, L::Noise{&noise, 0}));
     }
 }
 #endif
-
-// The stereo loop for blocks whose cycles are frames apart, with the noise step on its shorter
-// chain (out of line: its registers its own).
-template <bool Chunked, int N, class Sample>
-FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoGaps(
-    EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
-    Sample* const* out, uint32_t frames, uint32_t stride)
-{
-    runFrames<frame::StereoGapLanes, Chunked>(st, scratch, s, in, out, frames, stride);
-}
 #endif
 
 // The frame loop compiled with the fused instruction inlined: both channels of a stereo state

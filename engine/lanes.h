@@ -466,10 +466,10 @@ struct StereoGapLanes : StereoLanes {
 
 #if defined(__x86_64__)
 #define FENMOOR_HAVE_STEREO_NOISE_AHEAD 1
-// The frames a part of the stereo noise stepped ahead holds, and the least the orbit form
-// serves (shorter parts step frame by frame).
+// The frames a part of the stereo noise stepped ahead holds, and the least it is formed for
+// (forming the orbits costs about as much as 100 frames of the step in the frame loop).
 constexpr uint32_t noiseAheadFrames = 256;
-constexpr uint32_t noiseAheadLeast = 64;
+constexpr uint32_t noiseAheadLeast = 128;
 
 // The stereo noise of a part of up to noiseAheadFrames frames, stepped ahead of its frames: the
 // left state before each frame and after the last, and where the right one is on its orbit.
@@ -480,24 +480,6 @@ struct NoiseAhead {
     uint32_t orbit[2 * noiseAheadFrames + 7];
     uint32_t bias[noiseAheadFrames];  // 2^30 less the left state after each frame
 };
-
-// The states of `frames` frames stepped one after the other, as StereoGapLanes steps them. A
-// loop of its own: the chain from step to step runs without the network's instructions between
-// its links.
-FENMOOR_FMA_TARGET inline void stereoNoiseStepped(const uint32_t (&state)[2], uint32_t frames,
-                                                  NoiseAhead& out)
-{
-    StereoGapLanes::Noise w = StereoGapLanes::loadNoise(state);
-    for (uint32_t i = 0;; ++i) {
-        uint32_t s[2];
-        storeNoiseVector(s, StereoGapLanes::noiseBits(w));
-        out.left[i] = s[0];
-        out.orbit[i] = s[1];
-        out.right[i] = out.orbit + i;
-        if (i == frames) break;
-        w = StereoGapLanes::advancedNoise(w);
-    }
-}
 
 // The xorshift step is linear over GF(2): `steps` steps at once are a 32 x 32 bit matrix, here
 // as four tables of 256 words, one per byte of the state.
@@ -533,12 +515,12 @@ inline uint32_t jumpedNoise(uint32_t x)
     return (t[0][x & 255u] ^ t[1][(x >> 8) & 255u]) ^ (t[2][(x >> 16) & 255u] ^ t[3][x >> 24]);
 }
 
-// The same states as stereoNoiseStepped, for up to noiseAheadFrames frames, without a long
-// chain from frame to frame. Each state walks its own orbit of the xorshift step: the left one
-// a step a frame, the right one one or two (two when the states are close). Both orbits are
-// formed first, independent of each other, in lanes noiseRun steps apart (the lanes' starts by
-// the jump tables). Then the right state's place on its orbit is chosen frame by frame: the
-// chain between frames is one addition, one test and one conditional move, the next candidates
+// The states of the stereo noise for up to noiseAheadFrames frames, as StereoGapLanes steps
+// them, without a long chain from frame to frame. Each state walks its own orbit of the xorshift
+// step: the left one a step a frame, the right one one or two (two when the states are close). Both
+// orbits are formed first, independent of each other, in lanes noiseRun steps apart (the lanes'
+// starts by the jump tables). Then the right state's place on its orbit is chosen frame by frame:
+// the chain between frames is one addition, one test and one conditional move, the next candidates
 // taken from the orbit ahead of it.
 FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint32_t frames,
                                                 NoiseAhead& out)
@@ -620,7 +602,7 @@ FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint
 }
 
 // The stereo pair for blocks whose cycles are frames apart, its noise states stepped ahead
-// (stereoNoiseAhead, stereoNoiseStepped): the frame loop carries only the frame's number in the
+// (stereoNoiseAhead): the frame loop carries only the frame's number in the
 // part, and reads the states only for a quiet input and at the end.
 struct StereoAheadLanes : StereoLanes {
     struct Noise {

@@ -192,9 +192,9 @@ TEST(Frame, StereoNoiseExtraStepAtTheEdges)
 }
 
 #ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
-// The stereo noise stepped ahead of the frames (both forms, every part length the loop uses)
-// gives the states of the scalar step before every frame and after the last: from states whose
-// first step lands on each edge of "close", from equal states, and from ones far apart.
+// The stereo noise stepped ahead of the frames gives the states of the scalar step before every
+// frame and after the last, for parts up to the longest (the orbits' lanes full and not): from
+// states whose first step lands on each edge of "close", from equal states, from ones far apart.
 TEST(Frame, StereoNoiseAheadGivesTheStepsStates)
 {
     const uint32_t left = frame::xorshift(0x9E3779B9u);
@@ -202,7 +202,7 @@ TEST(Frame, StereoNoiseAheadGivesTheStepsStates)
     for (uint32_t difference : {(1u << 30) - 1, 1u << 30, 0u - ((1u << 30) - 1), 0u - (1u << 30)})
         starts.push_back({stateBefore(left), stateBefore(left + difference)});
     for (const auto& [l, r] : starts) {
-        for (uint32_t frames : {1u, 63u, 64u, 65u, 200u, 255u, 256u}) {
+        for (uint32_t frames : {1u, 33u, 128u, 200u, 255u, 256u}) {
             SCOPED_TRACE(::testing::Message() << l << " " << r << " " << frames);
             std::vector<uint32_t> expected(2 * (frames + 1));
             uint32_t s[2] = {l, r};
@@ -212,20 +212,14 @@ TEST(Frame, StereoNoiseAheadGivesTheStepsStates)
                 frame::advanceNoiseScalar<2, true>(s);
             }
             const uint32_t state[2] = {l, r};
-            for (bool orbits : {false, true}) {
-                SCOPED_TRACE(orbits);
-                auto ahead = std::make_unique<frame::NoiseAhead>();
-                if (orbits)
-                    frame::stereoNoiseAhead(state, frames, *ahead);
-                else
-                    frame::stereoNoiseStepped(state, frames, *ahead);
-                std::vector<uint32_t> table;
-                for (uint32_t i = 0; i <= frames; ++i) {
-                    table.push_back(ahead->left[i]);
-                    table.push_back(*ahead->right[i]);
-                }
-                EXPECT_EQ(table, expected);
+            auto ahead = std::make_unique<frame::NoiseAhead>();
+            frame::stereoNoiseAhead(state, frames, *ahead);
+            std::vector<uint32_t> table;
+            for (uint32_t i = 0; i <= frames; ++i) {
+                table.push_back(ahead->left[i]);
+                table.push_back(*ahead->right[i]);
             }
+            EXPECT_EQ(table, expected);
         }
     }
 }

@@ -15,11 +15,11 @@ namespace fenmoor {
 
 namespace {
 
-// Blocks without whole smoothing stages: each cycle's result is formed at once.
-template <class L, int N, class Sample>
+// Blocks without whole smoothing stages: each cycle's result is formed at once. The noise
+// starts from the state, or from `noise` where the lanes take it from elsewhere.
+template <class L, int N, class Sample, class... Noise>
 inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const Sample* const* src,
-                      Sample* const* dst, uint32_t frames, uint32_t stride,
-                      frame::FrameClock<L, N> clock)
+                      Sample* const* dst, uint32_t frames, uint32_t stride, Noise... noise)
 {
     using V = typename L::V;
     const Sample* from[N];
@@ -28,6 +28,7 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
         from[ch] = src[ch];
         to[ch] = dst[ch];
     }
+    frame::FrameClock<L, N> clock(st, noise...);
     V prev = L::load(st.prevCycleOut);
     V last = L::load(st.lastCycleOut);
     for (uint32_t i = 0; i < frames; ++i) {
@@ -49,13 +50,14 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
 
 // Blocks with whole smoothing stages, in chunks: the network for every frame of the chunk, then
 // the distance chain for all of the chunk's cycles together, then the interpolated outputs.
-template <class L, int N, class Sample>
+template <class L, int N, class Sample, class... Noise>
 inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame::FrameValues<L>& f,
                        const Sample* const* src, Sample* const* dst, uint32_t frames,
-                       uint32_t stride, frame::FrameClock<L, N> clock)
+                       uint32_t stride, Noise... noise)
 {
     using V = typename L::V;
     constexpr uint32_t chunk = ChunkScratch<N>::frames;
+    frame::FrameClock<L, N> clock(st, noise...);
     for (uint32_t start = 0; start < frames; start += chunk) {
         const uint32_t n = frames - start < chunk ? frames - start : chunk;
         int cycles = 0;
@@ -134,23 +136,16 @@ inline bool chunked(const BlockSettings& s)
     return s.distanceCount >= 1 && s.distanceCount <= distanceStages;
 }
 
-template <class L, bool Chunked, int N, class Sample>
+template <class L, bool Chunked, int N, class Sample, class... Noise>
 inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
                       const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride,
-                      frame::FrameClock<L, N> clock)
+                      Noise... noise)
 {
     const frame::FrameValues<L> f = frame::frameValues<L>(s);
     if constexpr (Chunked)
-        runChunked<L>(st, scratch, f, in, out, frames, stride, clock);
+        runChunked<L>(st, scratch, f, in, out, frames, stride, noise...);
     else
-        runDirect<L>(st, f, in, out, frames, stride, clock);
-}
-
-template <class L, bool Chunked, int N, class Sample>
-inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
-                      const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
-{
-    runFrames<L, Chunked>(st, scratch, s, in, out, frames, stride, frame::FrameClock<L, N>(st));
+        runDirect<L>(st, f, in, out, frames, stride, noise...);
 }
 
 #ifdef FENMOOR_HAVE_STEREO_LANES
@@ -189,11 +184,26 @@ FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
             continue;
         }
         frame::stereoNoiseAhead(st.noiseState, n, noise);
-        runFrames<L, Chunked>(st, scratch, s, from, to, n, stride,
-                              frame::FrameClock<L, N>(st, L::Noise{&noise, 0}));
+        runFrames<L, Chunked>(st, scratch, s, from, to, n, stride, L::Noise{&noise, 0});
     }
 }
 #endif
+
+// Cycles two frames apart, or three or more (the choice out of line, so that the loop for a
+// cycle on every frame keeps its registers).
+template <bool Chunked, int N, class Sample>
+__attribute__((noinline)) void runStereoApart(EngineState<N>& st, ChunkScratch<N>& scratch,
+                                              const BlockSettings& s, const Sample* const* in,
+                                              Sample* const* out, uint32_t frames, uint32_t stride)
+{
+#ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
+    if (s.cycleStep + s.cycleStep <= frame::cycleThreshold) {
+        runStereoAhead<Chunked>(st, scratch, s, in, out, frames, stride);
+        return;
+    }
+#endif
+    runStereoGaps<Chunked>(st, scratch, s, in, out, frames, stride);
+}
 #endif
 
 // The frame loop compiled with the fused instruction inlined: both channels of a stereo state
@@ -206,16 +216,11 @@ FENMOOR_FMA_TARGET __attribute__((flatten)) void runHardware(
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {
-        // Cycles on every frame here; two frames apart, and three or more, in loops of their
-        // own.
+        // Cycles on every frame here; frames apart in loops of their own.
         if (s.cycleStep > frame::cycleThreshold)
             runFrames<frame::StereoLanes, Chunked>(st, scratch, s, in, out, frames, stride);
-#ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
-        else if (s.cycleStep + s.cycleStep <= frame::cycleThreshold)
-            runStereoAhead<Chunked>(st, scratch, s, in, out, frames, stride);
-#endif
         else
-            runStereoGaps<Chunked>(st, scratch, s, in, out, frames, stride);
+            runStereoApart<Chunked>(st, scratch, s, in, out, frames, stride);
         return;
     }
 #endif

@@ -189,15 +189,16 @@ FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
 }
 #endif
 
-// Cycles two frames apart, or three or more (the choice out of line, so that the loop for a
-// cycle on every frame keeps its registers).
+// Cycles two frames apart, or three or more in a block long enough for the noise stepped ahead
+// to pay (the choice out of line, so that the loop for a cycle on every frame keeps its
+// registers).
 template <bool Chunked, int N, class Sample>
 __attribute__((noinline)) void runStereoApart(EngineState<N>& st, ChunkScratch<N>& scratch,
                                               const BlockSettings& s, const Sample* const* in,
                                               Sample* const* out, uint32_t frames, uint32_t stride)
 {
 #ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
-    if (s.cycleStep + s.cycleStep <= frame::cycleThreshold) {
+    if (s.cycleStep + s.cycleStep <= frame::cycleThreshold && frames >= frame::noiseAheadLeast) {
         runStereoAhead<Chunked>(st, scratch, s, in, out, frames, stride);
         return;
     }

@@ -467,7 +467,7 @@ struct StereoGapLanes : StereoLanes {
 #if defined(__x86_64__)
 #define FENMOOR_HAVE_STEREO_NOISE_AHEAD 1
 // The frames a part of the stereo noise stepped ahead holds, and the least it is formed for
-// (forming the orbits costs about as much as 100 frames of the step in the frame loop).
+// (forming the orbits costs about what the step in the frame loop costs over 75 frames).
 constexpr uint32_t noiseAheadFrames = 256;
 constexpr uint32_t noiseAheadLeast = 128;
 

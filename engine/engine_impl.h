@@ -160,13 +160,13 @@ FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoGaps(
 }
 
 #ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
-// The stereo loop for blocks whose cycles are three or more frames apart: the noise of each part
-// of the block stepped ahead in a loop of its own, then its frames, which carry no noise chain
-// (a short last part in the loop above).
+// The stereo loop with the noise's orbits formed ahead of each part of the block in a loop of
+// their own; the frames choose the right state's place on its orbit, a short chain. A part
+// shorter than `least` runs the loop above.
 template <bool Chunked, int N, class Sample>
 FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
     EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
-    Sample* const* out, uint32_t frames, uint32_t stride)
+    Sample* const* out, uint32_t frames, uint32_t stride, uint32_t least)
 {
     using L = frame::StereoAheadLanes;
     constexpr uint32_t part = frame::noiseAheadFrames;
@@ -179,27 +179,30 @@ FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
             from[ch] = in[ch] + size_t(start) * stride;
             to[ch] = out[ch] + size_t(start) * stride;
         }
-        if (n < frame::noiseAheadLeast) {
+        if (n < least) {
             runStereoGaps<Chunked>(st, scratch, s, from, to, n, stride);
             continue;
         }
-        frame::stereoNoiseAhead(st.noiseState, n, noise);
-        runFrames<L, Chunked>(st, scratch, s, from, to, n, stride, L::Noise{&noise, 0});
+        frame::stereoNoiseOrbits(st.noiseState, noise);
+        runFrames<L, Chunked>(st, scratch, s, from, to, n, stride, L::start(noise));
     }
 }
 #endif
 
-// Cycles two frames apart, or three or more in a block long enough for the noise stepped ahead
-// to pay (the choice out of line, so that the loop for a cycle on every frame keeps its
-// registers).
+// Cycles frames apart: the noise's orbits formed ahead in a block long enough for them to pay,
+// else the noise stepped in the frame loop (the choice out of line, so that the loop for a
+// cycle on every frame keeps its registers).
 template <bool Chunked, int N, class Sample>
 __attribute__((noinline)) void runStereoApart(EngineState<N>& st, ChunkScratch<N>& scratch,
                                               const BlockSettings& s, const Sample* const* in,
                                               Sample* const* out, uint32_t frames, uint32_t stride)
 {
 #ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
-    if (s.cycleStep + s.cycleStep <= frame::cycleThreshold && frames >= frame::noiseAheadLeast) {
-        runStereoAhead<Chunked>(st, scratch, s, in, out, frames, stride);
+    const uint32_t least = s.cycleStep + s.cycleStep <= frame::cycleThreshold
+                               ? frame::noiseAheadLeast
+                               : frame::noiseAheadFrames;
+    if (frames >= least) {
+        runStereoAhead<Chunked>(st, scratch, s, in, out, frames, stride, least);
         return;
     }
 #endif

@@ -466,16 +466,16 @@ struct StereoGapLanes : StereoLanes {
 
 #if defined(__x86_64__)
 #define FENMOOR_HAVE_STEREO_NOISE_AHEAD 1
-// The frames a part of the stereo noise stepped ahead holds, and the least it is formed for
-// (forming the orbits costs about what the step in the frame loop costs over 75 frames).
+// The frames a part of the noise formed ahead holds, and the least it is formed for where
+// cycles are three or more frames apart (forming the orbits costs about what the chain of the
+// step in the frame loop costs over 70 frames there, over 200 where cycles are two apart).
 constexpr uint32_t noiseAheadFrames = 256;
 constexpr uint32_t noiseAheadLeast = 128;
 
-// The stereo noise of a part of up to noiseAheadFrames frames, stepped ahead of its frames: the
-// left state before each frame and after the last, and where the right one is on its orbit.
+// The stereo noise of a part of up to noiseAheadFrames frames, formed ahead of its frames: the
+// left state before each frame and after the last, and the orbit the right one walks.
 struct NoiseAhead {
     uint32_t left[noiseAheadFrames + 1];
-    const uint32_t* right[noiseAheadFrames + 1];
     // The right state before the part, then its steps (and six places read, never chosen).
     uint32_t orbit[2 * noiseAheadFrames + 7];
     uint32_t bias[noiseAheadFrames];  // 2^30 less the left state after each frame
@@ -515,15 +515,13 @@ inline uint32_t jumpedNoise(uint32_t x)
     return (t[0][x & 255u] ^ t[1][(x >> 8) & 255u]) ^ (t[2][(x >> 16) & 255u] ^ t[3][x >> 24]);
 }
 
-// The states of the stereo noise for up to noiseAheadFrames frames, as StereoGapLanes steps
-// them, without a long chain from frame to frame. Each state walks its own orbit of the xorshift
-// step: the left one a step a frame, the right one one or two (two when the states are close). Both
-// orbits are formed first, independent of each other, in lanes noiseRun steps apart (the lanes'
-// starts by the jump tables). Then the right state's place on its orbit is chosen frame by frame:
-// the chain between frames is one addition, one test and one conditional move, the next candidates
-// taken from the orbit ahead of it.
-FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint32_t frames,
-                                                NoiseAhead& out)
+// The stereo noise of a part, as StereoGapLanes steps it, without a long chain from frame to
+// frame. Each state walks its own orbit of the xorshift step: the left one a step a frame, the
+// right one one or two (two when the states are close). Both orbits are formed first, apart
+// from the frames and independent of each other, in lanes noiseRun steps apart (the lanes'
+// starts by the jump table); the frame loop then chooses the right state's place on its orbit
+// (StereoAheadLanes).
+FENMOOR_FMA_TARGET inline void stereoNoiseOrbits(const uint32_t (&state)[2], NoiseAhead& out)
 {
     constexpr int leftLanes = noiseAheadFrames / noiseRun;  // 8: left states 1..256
     constexpr int rightLanes = 2 * leftLanes;               // 16: right orbit 1..512
@@ -570,18 +568,42 @@ FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint
             }
         }
     }
+}
 
-    // The right state is orbit[k]; a..d are orbit[k + 1..k + 4].
-    const uint32_t* place = out.orbit;
-    out.right[0] = place;
-    uint32_t a = place[1], b = place[2], c = place[3], d = place[4];
-    for (uint32_t i = 0; i < frames; ++i) {
+// The stereo pair for blocks whose cycles are frames apart, its noise's orbits formed ahead
+// (stereoNoiseOrbits). Each frame chooses where on its orbit the right state is: the chain from
+// frame to frame is one addition, one test and one conditional move, the next four candidates
+// in registers and two read ahead. The frame loop reads the states only for a quiet input and
+// at the end.
+struct StereoAheadLanes : StereoLanes {
+    struct Noise {
+        const NoiseAhead* ahead;
+        const uint32_t* place;  // the right state, on its orbit
+        uint32_t frame;         // the frame of the part the states come before
+        uint32_t a, b, c, d;    // place[1..4]
+    };
+    static inline Noise start(const NoiseAhead& n)
+    {
+        return {&n, n.orbit, 0, n.orbit[1], n.orbit[2], n.orbit[3], n.orbit[4]};
+    }
+    static inline __m128i states(Noise n)
+    {
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(n.ahead->left[n.frame])),
+                                  _mm_cvtsi32_si128(static_cast<int>(*n.place)));
+    }
+    static inline void storeNoise(uint32_t (&state)[2], Noise n)
+    {
+        storeNoiseVector(state, states(n));
+    }
+    static inline void noiseStates(Noise n, uint32_t (&out)[2]) { storeNoise(out, n); }
+    static inline Noise advancedNoise(Noise n)
+    {
         // Close: right - left + 2^30 above zero as a signed number.
-        const uint32_t distance = a + out.bias[i];
-        const uint32_t e = place[5], f = place[6];
+        const uint32_t distance = n.a + n.ahead->bias[n.frame];
+        const uint32_t e = n.place[5], f = n.place[6];
         // When close, the right state steps twice, and the candidates move on by two.
         // Conditional moves, never a branch (the choice is as random as the noise).
-        const uint32_t* once = place + 1;
+        const uint32_t* once = n.place + 1;
         __asm__(
             "testl %k[t], %k[t]\n\t"
             "movl %k[b], %k[a]\n\t"
@@ -593,33 +615,13 @@ FENMOOR_FMA_TARGET inline void stereoNoiseAhead(const uint32_t (&state)[2], uint
             "movl %k[e], %k[d]\n\t"
             "cmovgl %k[f], %k[d]\n\t"
             "cmovg %[twice], %[once]"
-            : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c), [d] "+r"(d), [once] "+r"(once)
-            : [t] "r"(distance), [e] "r"(e), [f] "r"(f), [twice] "r"(place + 2)
+            : [a] "+r"(n.a), [b] "+r"(n.b), [c] "+r"(n.c), [d] "+r"(n.d), [once] "+r"(once)
+            : [t] "r"(distance), [e] "r"(e), [f] "r"(f), [twice] "r"(n.place + 2)
             : "cc");
-        place = once;
-        out.right[i + 1] = place;
+        n.place = once;
+        n.frame += 1;
+        return n;
     }
-}
-
-// The stereo pair for blocks whose cycles are frames apart, its noise states stepped ahead
-// (stereoNoiseAhead): the frame loop carries only the frame's number in the
-// part, and reads the states only for a quiet input and at the end.
-struct StereoAheadLanes : StereoLanes {
-    struct Noise {
-        const NoiseAhead* ahead;
-        uint32_t frame;  // the states before this frame
-    };
-    static inline __m128i states(Noise n)
-    {
-        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(n.ahead->left[n.frame])),
-                                  _mm_cvtsi32_si128(static_cast<int>(*n.ahead->right[n.frame])));
-    }
-    static inline void storeNoise(uint32_t (&state)[2], Noise n)
-    {
-        storeNoiseVector(state, states(n));
-    }
-    static inline void noiseStates(Noise n, uint32_t (&out)[2]) { storeNoise(out, n); }
-    static inline Noise advancedNoise(Noise n) { return {n.ahead, n.frame + 1}; }
     static inline bool guardQuiet(V& a, Noise n, float low, float high, double scale)
     {
         return guardQuietWith(

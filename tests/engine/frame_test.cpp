@@ -2,7 +2,6 @@
 // matrix timing, distance priming, and the invariances a host relies on.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -192,34 +191,32 @@ TEST(Frame, StereoNoiseExtraStepAtTheEdges)
 }
 
 #ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
-// The stereo noise stepped ahead of the frames gives the states of the scalar step before every
-// frame and after the last, for parts up to the longest (the orbits' lanes full and not): from
-// states whose first step lands on each edge of "close", from equal states, from ones far apart.
-TEST(Frame, StereoNoiseAheadGivesTheStepsStates)
+// The stereo noise from orbits formed ahead, its right state's place chosen frame by frame,
+// gives the states of the scalar step before every frame and after the last, for parts up to
+// the longest: from states whose first step lands on each edge of "close", from equal states,
+// from ones far apart.
+TEST(Frame, StereoNoiseFromOrbitsGivesTheStepsStates)
 {
+    if (!hardwareFusedAvailable()) GTEST_SKIP() << "no hardware fused multiply-add here";
+    using L = frame::StereoAheadLanes;
     const uint32_t left = frame::xorshift(0x9E3779B9u);
     std::vector<std::pair<uint32_t, uint32_t>> starts = {{1u, 1u}, {1u, 2u}, {0xFFFFFFFFu, 7u}};
     for (uint32_t difference : {(1u << 30) - 1, 1u << 30, 0u - ((1u << 30) - 1), 0u - (1u << 30)})
         starts.push_back({stateBefore(left), stateBefore(left + difference)});
+    auto ahead = std::make_unique<frame::NoiseAhead>();
     for (const auto& [l, r] : starts) {
-        for (uint32_t frames : {1u, 33u, 128u, 200u, 255u, 256u}) {
-            SCOPED_TRACE(::testing::Message() << l << " " << r << " " << frames);
-            std::vector<uint32_t> expected(2 * (frames + 1));
-            uint32_t s[2] = {l, r};
-            for (uint32_t i = 0; i <= frames; ++i) {
-                expected[2 * i] = s[0];
-                expected[2 * i + 1] = s[1];
-                frame::advanceNoiseScalar<2, true>(s);
-            }
-            const uint32_t state[2] = {l, r};
-            auto ahead = std::make_unique<frame::NoiseAhead>();
-            frame::stereoNoiseAhead(state, frames, *ahead);
-            std::vector<uint32_t> table;
-            for (uint32_t i = 0; i <= frames; ++i) {
-                table.push_back(ahead->left[i]);
-                table.push_back(*ahead->right[i]);
-            }
-            EXPECT_EQ(table, expected);
+        SCOPED_TRACE(::testing::Message() << l << " " << r);
+        const uint32_t state[2] = {l, r};
+        frame::stereoNoiseOrbits(state, *ahead);
+        L::Noise n = L::start(*ahead);
+        uint32_t expected[2] = {l, r};
+        for (uint32_t i = 0; i <= frame::noiseAheadFrames; ++i) {
+            uint32_t got[2];
+            L::noiseStates(n, got);
+            ASSERT_EQ(got[0], expected[0]) << i;
+            ASSERT_EQ(got[1], expected[1]) << i;
+            if (i < frame::noiseAheadFrames) n = L::advancedNoise(n);
+            frame::advanceNoiseScalar<2, true>(expected);
         }
     }
 }

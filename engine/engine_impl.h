@@ -198,10 +198,11 @@ __attribute__((noinline)) void runStereoApart(EngineState<N>& st, ChunkScratch<N
                                               Sample* const* out, uint32_t frames, uint32_t stride)
 {
 #ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
-    const uint32_t least = s.cycleStep + s.cycleStep <= frame::cycleThreshold
-                               ? frame::noiseAheadLeast
-                               : frame::noiseAheadFrames;
-    if (frames >= least) {
+    // Two frames a cycle: whole parts only, and not in chunks (the chain of the distance
+    // stages there leaves the frames less to gain than the orbits cost).
+    const bool threeOrMore = s.cycleStep + s.cycleStep <= frame::cycleThreshold;
+    const uint32_t least = threeOrMore ? frame::noiseAheadLeast : frame::noiseAheadFrames;
+    if ((threeOrMore || !Chunked) && frames >= least) {
         runStereoAhead<Chunked>(st, scratch, s, in, out, frames, stride, least);
         return;
     }

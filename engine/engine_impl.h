@@ -16,10 +16,11 @@ namespace fenmoor {
 
 namespace {
 
-// Blocks without whole smoothing stages: each cycle's result is formed at once.
-template <class L, int N, class Sample>
+// Blocks without whole smoothing stages: each cycle's result is formed at once. The noise
+// starts from the state, or from `noise` where the lanes take it from elsewhere.
+template <class L, int N, class Sample, class... Noise>
 inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const Sample* const* src,
-                      Sample* const* dst, uint32_t frames, uint32_t stride)
+                      Sample* const* dst, uint32_t frames, uint32_t stride, Noise... noise)
 {
     using V = typename L::V;
     const Sample* from[N];
@@ -28,7 +29,7 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
         from[ch] = src[ch];
         to[ch] = dst[ch];
     }
-    frame::FrameClock<L, N> clock(st);
+    frame::FrameClock<L, N> clock(st, noise...);
     V prev = L::load(st.prevCycleOut);
     V last = L::load(st.lastCycleOut);
     const auto one = [&](auto prime) {
@@ -54,14 +55,14 @@ inline void runDirect(EngineState<N>& st, const frame::FrameValues<L>& f, const 
 
 // Blocks with whole smoothing stages, in chunks: the network for every frame of the chunk, then
 // the distance chain for all of the chunk's cycles together, then the interpolated outputs.
-template <class L, int N, class Sample>
+template <class L, int N, class Sample, class... Noise>
 inline void runChunked(EngineState<N>& st, ChunkScratch<N>& scratch, const frame::FrameValues<L>& f,
                        const Sample* const* src, Sample* const* dst, uint32_t frames,
-                       uint32_t stride)
+                       uint32_t stride, Noise... noise)
 {
     using V = typename L::V;
     constexpr uint32_t chunk = ChunkScratch<N>::frames;
-    frame::FrameClock<L, N> clock(st);
+    frame::FrameClock<L, N> clock(st, noise...);
     for (uint32_t start = 0; start < frames; start += chunk) {
         const uint32_t n = frames - start < chunk ? frames - start : chunk;
         int cycles = 0;
@@ -139,15 +140,16 @@ inline bool chunked(const BlockSettings& s)
     return s.distanceCount >= 1 && s.distanceCount <= distanceStages;
 }
 
-template <class L, bool Chunked, int N, class Sample>
+template <class L, bool Chunked, int N, class Sample, class... Noise>
 inline void runFrames(EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s,
-                      const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride)
+                      const Sample* const* in, Sample* const* out, uint32_t frames, uint32_t stride,
+                      Noise... noise)
 {
     const frame::FrameValues<L> f = frame::frameValues<L>(s);
     if constexpr (Chunked)
-        runChunked<L>(st, scratch, f, in, out, frames, stride);
+        runChunked<L>(st, scratch, f, in, out, frames, stride, noise...);
     else
-        runDirect<L>(st, f, in, out, frames, stride);
+        runDirect<L>(st, f, in, out, frames, stride, noise...);
 }
 
 #ifdef FENMOOR_HAVE_STEREO_LANES
@@ -159,6 +161,57 @@ FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoGaps(
     Sample* const* out, uint32_t frames, uint32_t stride)
 {
     runFrames<frame::StereoGapLanes, Chunked>(st, scratch, s, in, out, frames, stride);
+}
+
+#ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
+// The stereo loop with the noise's orbits formed ahead of each part of the block in a loop of
+// their own; the frames choose the right state's place on its orbit, a short chain. A part
+// shorter than `least` runs the loop above.
+template <bool Chunked, int N, class Sample>
+FENMOOR_FMA_TARGET __attribute__((flatten, noinline)) void runStereoAhead(
+    EngineState<N>& st, ChunkScratch<N>& scratch, const BlockSettings& s, const Sample* const* in,
+    Sample* const* out, uint32_t frames, uint32_t stride, uint32_t least)
+{
+    using L = frame::StereoAheadLanes;
+    constexpr uint32_t part = frame::noiseAheadFrames;
+    frame::NoiseAhead noise;
+    for (uint32_t start = 0; start < frames; start += part) {
+        const uint32_t n = frames - start < part ? frames - start : part;
+        const Sample* from[N];
+        Sample* to[N];
+        for (int ch = 0; ch < N; ++ch) {
+            from[ch] = in[ch] + size_t(start) * stride;
+            to[ch] = out[ch] + size_t(start) * stride;
+        }
+        if (n < least) {
+            runStereoGaps<Chunked>(st, scratch, s, from, to, n, stride);
+            continue;
+        }
+        frame::stereoNoiseOrbits(st.noiseState, noise);
+        runFrames<L, Chunked>(st, scratch, s, from, to, n, stride, L::start(noise));
+    }
+}
+#endif
+
+// Cycles frames apart: the noise's orbits formed ahead in a block long enough for them to pay,
+// else the noise stepped in the frame loop (the choice out of line, so that the loop for a
+// cycle on every frame keeps its registers).
+template <bool Chunked, int N, class Sample>
+__attribute__((noinline)) void runStereoApart(EngineState<N>& st, ChunkScratch<N>& scratch,
+                                              const BlockSettings& s, const Sample* const* in,
+                                              Sample* const* out, uint32_t frames, uint32_t stride)
+{
+#ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
+    // Two frames a cycle: whole parts only, and not in chunks (the chain of the distance
+    // stages there leaves the frames less to gain than the orbits cost).
+    const bool threeOrMore = s.cycleStep + s.cycleStep <= frame::cycleThreshold;
+    const uint32_t least = threeOrMore ? frame::noiseAheadLeast : frame::noiseAheadFrames;
+    if ((threeOrMore || !Chunked) && frames >= least) {
+        runStereoAhead<Chunked>(st, scratch, s, in, out, frames, stride, least);
+        return;
+    }
+#endif
+    runStereoGaps<Chunked>(st, scratch, s, in, out, frames, stride);
 }
 #endif
 
@@ -172,11 +225,11 @@ FENMOOR_FMA_TARGET __attribute__((flatten)) void runHardware(
 {
 #ifdef FENMOOR_HAVE_STEREO_LANES
     if constexpr (N == 2) {
-        // Cycles on every frame here; frames apart in a loop of its own.
+        // Cycles on every frame here; frames apart in loops of their own.
         if (s.cycleStep > frame::cycleThreshold)
             runFrames<frame::StereoLanes, Chunked>(st, scratch, s, in, out, frames, stride);
         else
-            runStereoGaps<Chunked>(st, scratch, s, in, out, frames, stride);
+            runStereoApart<Chunked>(st, scratch, s, in, out, frames, stride);
         return;
     }
 #endif

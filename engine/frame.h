@@ -72,6 +72,14 @@ struct FrameClock {
           matrixRunLeft(st.matrixRunLeft)
     {
     }
+    // The noise from elsewhere (the lanes take it from states formed ahead).
+    FrameClock(const EngineState<N>& st, typename L::Noise n)
+        : accum(st.cycleAccum),
+          noise(n),
+          matrixRun(st.matrixRun),
+          matrixRunLeft(st.matrixRunLeft)
+    {
+    }
     void storeTo(EngineState<N>& st) const
     {
         st.cycleAccum = accum;

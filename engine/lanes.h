@@ -73,7 +73,7 @@ inline EarlyStep earlyStepScalar(const EarlyPositions& p, const uint32_t (&bound
     return e;
 }
 
-inline uint32_t xorshift(uint32_t s)
+constexpr uint32_t xorshift(uint32_t s)
 {
     s ^= s << 13;
     s ^= s >> 17;
@@ -482,6 +482,172 @@ struct StereoGapLanes : StereoLanes {
         return {_mm_blendv_epi8(once, twice, rightOnly)};
     }
 };
+
+#if defined(__x86_64__)
+#define FENMOOR_HAVE_STEREO_NOISE_AHEAD 1
+// The frames a part of the noise formed ahead holds, and the least it is formed for where
+// cycles are three or more frames apart (forming the orbits costs about what the chain of the
+// step in the frame loop costs over 70 frames there, over 200 where cycles are two apart).
+constexpr uint32_t noiseAheadFrames = 256;
+constexpr uint32_t noiseAheadLeast = 128;
+
+// The stereo noise of a part of up to noiseAheadFrames frames, formed ahead of its frames: the
+// left state before each frame and after the last, and the orbit the right one walks.
+struct NoiseAhead {
+    uint32_t left[noiseAheadFrames + 1];
+    // The right state before the part, then its steps (and six places read, never chosen).
+    uint32_t orbit[2 * noiseAheadFrames + 7];
+    uint32_t bias[noiseAheadFrames];  // 2^30 less the left state after each frame
+};
+
+// The xorshift step is linear over GF(2): `steps` steps at once are a 32 x 32 bit matrix, here
+// as four tables of 256 words, one per byte of the state.
+struct NoiseJump {
+    uint32_t byte[4][256];
+};
+constexpr NoiseJump noiseJump(int steps)
+{
+    uint32_t column[32] = {};
+    for (int b = 0; b < 32; ++b) {
+        uint32_t x = 1u << b;
+        for (int i = 0; i < steps; ++i) x = xorshift(x);
+        column[b] = x;
+    }
+    NoiseJump j{};
+    for (int p = 0; p < 4; ++p)
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint32_t r = 0;
+            for (int b = 0; b < 8; ++b)
+                if ((v >> b) & 1u) r ^= column[8 * p + b];
+            j.byte[p][v] = r;
+        }
+    return j;
+}
+
+// The noise ahead in runs of this many steps per lane.
+constexpr int noiseRun = 32;
+inline constexpr NoiseJump noiseJumpRun = noiseJump(noiseRun);
+
+inline uint32_t jumpedNoise(uint32_t x)
+{
+    const auto& t = noiseJumpRun.byte;
+    return (t[0][x & 255u] ^ t[1][(x >> 8) & 255u]) ^ (t[2][(x >> 16) & 255u] ^ t[3][x >> 24]);
+}
+
+// The stereo noise of a part, as StereoGapLanes steps it, without a long chain from frame to
+// frame. Each state walks its own orbit of the xorshift step: the left one a step a frame, the
+// right one one or two (two when the states are close). Both orbits are formed first, apart
+// from the frames and independent of each other, in lanes noiseRun steps apart (the lanes'
+// starts by the jump table); the frame loop then chooses the right state's place on its orbit
+// (StereoAheadLanes).
+FENMOOR_FMA_TARGET inline void stereoNoiseOrbits(const uint32_t (&state)[2], NoiseAhead& out)
+{
+    constexpr int leftLanes = noiseAheadFrames / noiseRun;  // 8: left states 1..256
+    constexpr int rightLanes = 2 * leftLanes;               // 16: right orbit 1..512
+    constexpr int lanes = leftLanes + rightLanes;
+    out.left[0] = state[0];
+    out.orbit[0] = state[1];
+    for (uint32_t i = 2 * noiseAheadFrames + 1; i < 2 * noiseAheadFrames + 7; ++i) out.orbit[i] = 0;
+
+    uint32_t start[lanes];
+    start[0] = xorshift(state[0]);
+    start[leftLanes] = xorshift(state[1]);
+    for (int l = 1; l < rightLanes; ++l) {
+        if (l < leftLanes) start[l] = jumpedNoise(start[l - 1]);
+        start[leftLanes + l] = jumpedNoise(start[leftLanes + l - 1]);
+    }
+    __m128i v[lanes / 4];
+    for (int g = 0; g < lanes / 4; ++g)
+        v[g] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(start + 4 * g));
+    const __m128i close = _mm_set1_epi32(static_cast<int>(closeNoiseStates));
+    // Lane l of group g at step t holds its orbit's place 1 + noiseRun * l + t.
+    for (int t = 0; t < noiseRun; t += 4) {
+        for (int g = 0; g < lanes / 4; ++g) {
+            __m128i s[4];
+            for (int u = 0; u < 4; ++u) {
+                s[u] = v[g];
+                v[g] = xorshiftVector(v[g]);
+            }
+            // Four steps of four lanes, transposed: each lane's four places in a row.
+            const __m128i lo01 = _mm_unpacklo_epi32(s[0], s[1]),
+                          hi01 = _mm_unpackhi_epi32(s[0], s[1]);
+            const __m128i lo23 = _mm_unpacklo_epi32(s[2], s[3]),
+                          hi23 = _mm_unpackhi_epi32(s[2], s[3]);
+            const __m128i row[4] = {_mm_unpacklo_epi64(lo01, lo23), _mm_unpackhi_epi64(lo01, lo23),
+                                    _mm_unpacklo_epi64(hi01, hi23), _mm_unpackhi_epi64(hi01, hi23)};
+            for (int u = 0; u < 4; ++u) {
+                const int l = 4 * g + u;
+                const auto at = [t](uint32_t* p) { return reinterpret_cast<__m128i*>(p + t); };
+                if (l < leftLanes) {
+                    _mm_storeu_si128(at(out.left + 1 + noiseRun * l), row[u]);
+                    _mm_storeu_si128(at(out.bias + noiseRun * l), _mm_sub_epi32(close, row[u]));
+                } else {
+                    _mm_storeu_si128(at(out.orbit + 1 + noiseRun * (l - leftLanes)), row[u]);
+                }
+            }
+        }
+    }
+}
+
+// The stereo pair for blocks whose cycles are frames apart, its noise's orbits formed ahead
+// (stereoNoiseOrbits). Each frame chooses where on its orbit the right state is: the chain from
+// frame to frame is one addition, one test and one conditional move, the next four candidates
+// in registers and two read ahead. The frame loop reads the states only for a quiet input and
+// at the end.
+struct StereoAheadLanes : StereoLanes {
+    struct Noise {
+        const NoiseAhead* ahead;
+        const uint32_t* place;  // the right state, on its orbit
+        uint32_t frame;         // the frame of the part the states come before
+        uint32_t a, b, c, d;    // place[1..4]
+    };
+    static inline Noise start(const NoiseAhead& n)
+    {
+        return {&n, n.orbit, 0, n.orbit[1], n.orbit[2], n.orbit[3], n.orbit[4]};
+    }
+    static inline __m128i states(Noise n)
+    {
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(n.ahead->left[n.frame])),
+                                  _mm_cvtsi32_si128(static_cast<int>(*n.place)));
+    }
+    static inline void storeNoise(uint32_t (&state)[2], Noise n)
+    {
+        storeNoiseVector(state, states(n));
+    }
+    static inline void noiseStates(Noise n, uint32_t (&out)[2]) { storeNoise(out, n); }
+    static inline Noise advancedNoise(Noise n)
+    {
+        // Close: right - left + 2^30 above zero as a signed number.
+        const uint32_t distance = n.a + n.ahead->bias[n.frame];
+        const uint32_t e = n.place[5], f = n.place[6];
+        // When close, the right state steps twice, and the candidates move on by two.
+        // Conditional moves, never a branch (the choice is as random as the noise).
+        const uint32_t* once = n.place + 1;
+        __asm__(
+            "testl %k[t], %k[t]\n\t"
+            "movl %k[b], %k[a]\n\t"
+            "cmovgl %k[c], %k[a]\n\t"
+            "movl %k[c], %k[b]\n\t"
+            "cmovgl %k[d], %k[b]\n\t"
+            "movl %k[d], %k[c]\n\t"
+            "cmovgl %k[e], %k[c]\n\t"
+            "movl %k[e], %k[d]\n\t"
+            "cmovgl %k[f], %k[d]\n\t"
+            "cmovg %[twice], %[once]"
+            : [a] "+r"(n.a), [b] "+r"(n.b), [c] "+r"(n.c), [d] "+r"(n.d), [once] "+r"(once)
+            : [t] "r"(distance), [e] "r"(e), [f] "r"(f), [twice] "r"(n.place + 2)
+            : "cc");
+        n.place = once;
+        n.frame += 1;
+        return n;
+    }
+    static inline bool guardQuiet(V& a, Noise n, float low, float high, double scale)
+    {
+        return guardQuietWith(
+            a, [n] { return states(n); }, low, high, scale);
+    }
+};
+#endif
 
 // Two separate Audio Unit kernels. The fused operation per lane: both products and sums of the
 // widened operands in double, one rounding to single, as fusedViaDouble.

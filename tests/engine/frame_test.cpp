@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "frame.h"
@@ -186,6 +189,38 @@ TEST(Frame, StereoNoiseExtraStepAtTheEdges)
         }
     }
 }
+
+#ifdef FENMOOR_HAVE_STEREO_NOISE_AHEAD
+// The stereo noise from orbits formed ahead, its right state's place chosen frame by frame,
+// gives the states of the scalar step before every frame and after the last, for parts up to
+// the longest: from states whose first step lands on each edge of "close", from equal states,
+// from ones far apart.
+TEST(Frame, StereoNoiseFromOrbitsGivesTheStepsStates)
+{
+    if (!hardwareFusedAvailable()) GTEST_SKIP() << "no hardware fused multiply-add here";
+    using L = frame::StereoAheadLanes;
+    const uint32_t left = frame::xorshift(0x9E3779B9u);
+    std::vector<std::pair<uint32_t, uint32_t>> starts = {{1u, 1u}, {1u, 2u}, {0xFFFFFFFFu, 7u}};
+    for (uint32_t difference : {(1u << 30) - 1, 1u << 30, 0u - ((1u << 30) - 1), 0u - (1u << 30)})
+        starts.push_back({stateBefore(left), stateBefore(left + difference)});
+    auto ahead = std::make_unique<frame::NoiseAhead>();
+    for (const auto& [l, r] : starts) {
+        SCOPED_TRACE(::testing::Message() << l << " " << r);
+        const uint32_t state[2] = {l, r};
+        frame::stereoNoiseOrbits(state, *ahead);
+        L::Noise n = L::start(*ahead);
+        uint32_t expected[2] = {l, r};
+        for (uint32_t i = 0; i <= frame::noiseAheadFrames; ++i) {
+            uint32_t got[2];
+            L::noiseStates(n, got);
+            ASSERT_EQ(got[0], expected[0]) << i;
+            ASSERT_EQ(got[1], expected[1]) << i;
+            if (i < frame::noiseAheadFrames) n = L::advancedNoise(n);
+            frame::advanceNoiseScalar<2, true>(expected);
+        }
+    }
+}
+#endif
 
 TEST(Frame, ResetSeedsFromTheDraws)
 {

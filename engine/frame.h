@@ -114,10 +114,9 @@ inline typename L::V cycleNetwork(EngineState<N>& st, const FrameValues<L>& f,
 }
 
 // One frame for every channel of the state, the cycle's result formed at once (no whole
-// smoothing stage is in use). x holds the inputs, y receives the outputs; prev and last are the
-// results of the two cycles before. input() gives the frame's samples (read on a cycle only),
-// output(y) takes its outputs. Prime: the frame primes the distance cells, as every frame must
-// while primeDue() holds.
+// smoothing stage is in use). input() gives the frame's samples (read on a cycle only),
+// output(y) takes its outputs; prev and last are the results of the two cycles before. Prime:
+// the frame primes the distance cells, as every frame must while primeDue() holds.
 template <class L, bool Prime, int N, class Input, class Output>
 inline void run(EngineState<N>& st, const FrameValues<L>& f, FrameClock<L, N>& clock,
                 typename L::V& prev, typename L::V& last, Input input, Output output)

@@ -124,13 +124,21 @@ struct EngineState {
         matrixRun = 0;
         matrixRunLeft = matrixRunLength(p);
     }
+    // One cycle's count of a matrix run, held in run and left (the state's own, or a frame
+    // loop's copy in registers): false when the run has reached its end and endMatrixRun() is
+    // due.
+    static bool countMatrixRun(int32_t& run, int32_t& left)
+    {
+        if (__builtin_expect(--left > 0, 1)) {
+            ++run;
+            return true;
+        }
+        return false;
+    }
     // A cycle's step of every matrix position.
     void stepMatrix()
     {
-        if (__builtin_expect(--matrixRunLeft > 0, 1))
-            ++matrixRun;
-        else
-            endMatrixRun();
+        if (!countMatrixRun(matrixRun, matrixRunLeft)) endMatrixRun();
     }
 
     // The run's positions folded in, one cycle on: the memories at the end of their ring

@@ -74,10 +74,7 @@ struct FrameClock {
     }
     // The noise from elsewhere (the lanes take it from states formed ahead).
     FrameClock(const EngineState<N>& st, typename L::Noise n)
-        : accum(st.cycleAccum),
-          noise(n),
-          matrixRun(st.matrixRun),
-          matrixRunLeft(st.matrixRunLeft)
+        : accum(st.cycleAccum), noise(n), matrixRun(st.matrixRun), matrixRunLeft(st.matrixRunLeft)
     {
     }
     void storeTo(EngineState<N>& st) const
@@ -87,17 +84,14 @@ struct FrameClock {
         st.matrixRun = matrixRun;
         st.matrixRunLeft = matrixRunLeft;
     }
-    // A cycle's step of the matrix positions, as EngineState::stepMatrix.
+    // A cycle's step of the matrix positions, as EngineState::stepMatrix, on the copy.
     void stepMatrix(EngineState<N>& st)
     {
-        if (__builtin_expect(--matrixRunLeft > 0, 1)) {
-            ++matrixRun;
-        } else {
-            st.matrixRun = matrixRun;
-            st.endMatrixRun();
-            matrixRun = st.matrixRun;
-            matrixRunLeft = st.matrixRunLeft;
-        }
+        if (EngineState<N>::countMatrixRun(matrixRun, matrixRunLeft)) return;
+        st.matrixRun = matrixRun;
+        st.endMatrixRun();
+        matrixRun = st.matrixRun;
+        matrixRunLeft = st.matrixRunLeft;
     }
 };
 
